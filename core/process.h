@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starting external programs from an argument vector: never through a shell string.
+namespace core::process {
+
+struct Command {
+  std::string exe;                    // searched on PATH when it holds no "/"
+  std::vector<std::string> args;      // without the program name
+  std::vector<std::string> extraEnv;  // NAME=value entries added to the inherited environment
+  // When true an extra entry replaces an inherited one of the same name; when false it is
+  // appended after the inherited environment, duplicates and all.
+  bool extraEnvReplaces = true;
+  std::string workingDir;             // empty: the current directory
+};
+
+struct Result {
+  bool ok = false;
+  std::string error;  // "exit status 3", "signal: killed", or why the program could not start
+  std::string out;    // captured standard output (empty when streamed)
+  std::string err;    // captured standard error (empty when streamed)
+};
+
+// Standard input is always the null device. Streamed: the child writes straight to our standard
+// output and error. Captured: both streams are drained concurrently into separate buffers.
+Result RunStreamed(const Command& command);
+Result RunCaptured(const Command& command);
+
+}  // namespace core::process
