@@ -155,6 +155,11 @@ std::string Dump(const nlohmann::json& value) {
 }
 
 const Value* Decoder::Find(const Value& object, std::string_view key) {
+  const Value* member = FindIncludingNull(object, key);
+  return member && !member->is_null() ? member : nullptr;
+}
+
+const Value* Decoder::FindIncludingNull(const Value& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
   const Value* folded = nullptr;
   for (auto it = object.begin(); it != object.end(); ++it) {
@@ -164,7 +169,6 @@ const Value* Decoder::Find(const Value& object, std::string_view key) {
     }
     if (equalsIgnoringCase(it.key(), key)) folded = &it.value();
   }
-  if (!folded || folded->is_null()) return nullptr;
   return folded;
 }
 

@@ -37,6 +37,8 @@ class Decoder {
  public:
   // The member of `object` for `key`, or nullptr when absent, null, or `object` is no object.
   static const Value* Find(const Value& object, std::string_view key);
+  // The same, but a null member is returned as it is (for fields that keep raw JSON).
+  static const Value* FindIncludingNull(const Value& object, std::string_view key);
 
   // Checks that `value` is an object; records an error naming `field` otherwise.
   bool ExpectObject(const Value& value, std::string_view field);

@@ -1,0 +1,236 @@
+#include "apply/model/model.h"
+
+#include "core/console.h"
+#include "core/exit.h"
+#include "core/files.h"
+
+namespace model {
+
+using core::json::Decoder;
+using core::json::Value;
+
+namespace {
+
+void decodePatch(Decoder& decoder, const Value& object, Patch& patch) {
+  if (object.is_null() || !decoder.ExpectObject(object, "patch")) return;
+  DecodeVObj(decoder, object, "vorqId", patch.ID);
+  DecodeVObj(decoder, object, "file", patch.File);
+  DecodeVObj(decoder, object, "description", patch.Description);
+  DecodeVObj(decoder, object, "prereqPatchIds", patch.PreReqPatchIds);
+  DecodeVObj(decoder, object, "ensure", patch.Ensure);
+  DecodeVObj(decoder, object, "clearTmp", patch.ClearTmp);
+  DecodeVObj(decoder, object, "clearCache", patch.ClearCache);
+  DecodeVObj(decoder, object, "subPath", patch.SubPath);
+  DecodeVObj(decoder, object, "isSpb", patch.IsSpb);
+  DecodeVObj(decoder, object, "updateOpatch", patch.UpdateOpatch);
+}
+
+void decodeNodeTemplate(Decoder& decoder, const Value& object, InputNodeTemplate& nodeTemplate) {
+  if (object.is_null() || !decoder.ExpectObject(object, "nodeTemplates")) return;
+  decoder.String(object, "id", nodeTemplate.ID);
+  decoder.String(object, "name", nodeTemplate.Name);
+  decoder.String(object, "type", nodeTemplate.Type);
+  if (const Value* properties = Decoder::FindIncludingNull(object, "properties"))
+    nodeTemplate.Properties = *properties;
+  for (const char* emptyRecord : {"requirements", "capabilities"}) {
+    if (const Value* member = Decoder::Find(object, emptyRecord)) decoder.ExpectObject(*member, emptyRecord);
+  }
+}
+
+// Decodes a properties text with `decode`; an absent text is an error, null an empty record.
+template <class Record, class DecodeFields>
+Decoded<Record> decodeRaw(const RawJSON& raw, const char* recordName, DecodeFields decodeFields) {
+  Decoded<Record> result;
+  if (!raw) {
+    result.error = "unexpected end of JSON input";
+    return result;
+  }
+  if (raw->is_null()) return result;
+  Decoder decoder;
+  if (decoder.ExpectObject(*raw, recordName)) decodeFields(decoder, *raw, result.record);
+  result.error = decoder.Error();
+  return result;
+}
+
+const RawJSON& propertiesOf(const Model& input, const std::string& nodeTemplateID) {
+  static const RawJSON absent;
+  auto found = input.Data.NodeTemplates.find(nodeTemplateID);
+  return found == input.Data.NodeTemplates.end() ? absent : found->second.Properties;
+}
+
+template <class Record>
+Record recordOrExit(const Decoded<Record>& decoded, const std::string& nodeTemplateID) {
+  if (decoded.error.empty()) return decoded.record;
+  core::Print("There was a problem parsing the product properties from node template " + nodeTemplateID + "\n");
+  core::Print(decoded.error + "\n");
+  throw core::Exit{255};
+}
+
+Value encodeVObj(const VObj& value) {
+  Value object = Value::object();
+  object["_value"] = value.Value;
+  return object;
+}
+
+Value encodePatch(const Patch& patch) {
+  Value object = Value::object();
+  object["vorqId"] = encodeVObj(patch.ID);
+  object["file"] = encodeVObj(patch.File);
+  object["description"] = encodeVObj(patch.Description);
+  object["prereqPatchIds"] = encodeVObj(patch.PreReqPatchIds);
+  object["ensure"] = encodeVObj(patch.Ensure);
+  object["clearTmp"] = encodeVObj(patch.ClearTmp);
+  object["clearCache"] = encodeVObj(patch.ClearCache);
+  object["subPath"] = encodeVObj(patch.SubPath);
+  object["isSpb"] = encodeVObj(patch.IsSpb);
+  object["updateOpatch"] = encodeVObj(patch.UpdateOpatch);
+  return object;
+}
+
+std::string braces(const VObj& value) { return "{" + value.Value + "}"; }
+
+std::string dumpPatch(const Patch& p) {
+  return "{" + braces(p.ID) + " " + braces(p.File) + " " + braces(p.Description) + " " +
+         braces(p.PreReqPatchIds) + " " + braces(p.Ensure) + " " + braces(p.ClearTmp) + " " +
+         braces(p.ClearCache) + " " + braces(p.SubPath) + " " + braces(p.IsSpb) + " " +
+         braces(p.UpdateOpatch) + "}";
+}
+
+std::string dumpProduct(const Product& product) {
+  std::string patches;
+  for (const Patch& patch : product.Patches) patches += (patches.empty() ? "" : " ") + dumpPatch(patch);
+  return "{" + braces(product.Home) + " " + braces(product.Version) + " [" + patches + "]}";
+}
+
+}  // namespace
+
+void DecodeVObj(Decoder& decoder, const Value& object, std::string_view key, VObj& out) {
+  const Value* member = Decoder::Find(object, key);
+  if (!member || !decoder.ExpectObject(*member, key)) return;
+  decoder.String(*member, "_value", out.Value);
+}
+
+Decoded<Model> DecodePlatformModel(std::string_view text) {
+  Decoded<Model> result;
+  Value document;
+  try {
+    document = core::json::Parse(text);
+  } catch (const core::json::ParseError& e) {
+    result.error = e.what();
+    return result;
+  }
+  if (document.is_null()) return result;
+  Decoder decoder;
+  if (decoder.ExpectObject(document, "Model")) {
+    const Value* data = Decoder::Find(document, "data");
+    if (data && decoder.ExpectObject(*data, "data")) {
+      const Value* nodeTemplates = Decoder::Find(*data, "nodeTemplates");
+      if (nodeTemplates && decoder.ExpectObject(*nodeTemplates, "nodeTemplates")) {
+        for (auto it = nodeTemplates->begin(); it != nodeTemplates->end(); ++it) {
+          InputNodeTemplate nodeTemplate;
+          decodeNodeTemplate(decoder, it.value(), nodeTemplate);
+          result.record.Data.NodeTemplates[it.key()] = std::move(nodeTemplate);
+        }
+      }
+    }
+  }
+  result.error = decoder.Error();
+  return result;
+}
+
+Decoded<Product> LoadProductFromRawJSON(const RawJSON& productRaw) {
+  return decodeRaw<Product>(productRaw, "Product", [](Decoder& decoder, const Value& object, Product& product) {
+    DecodeVObj(decoder, object, "home", product.Home);
+    DecodeVObj(decoder, object, "version", product.Version);
+    decoder.List(object, "patch", product.Patches,
+                 [&](const Value& element, Patch& patch) { decodePatch(decoder, element, patch); });
+  });
+}
+
+Decoded<Domain> LoadDomainFromRawJSON(const RawJSON& domainRaw) {
+  return decodeRaw<Domain>(domainRaw, "Domain", [](Decoder& decoder, const Value& object, Domain& domain) {
+    DecodeVObj(decoder, object, "domainAserverHome", domain.DomainAserverHome);
+    DecodeVObj(decoder, object, "domainMserverHome", domain.DomainMserverHome);
+  });
+}
+
+Decoded<Server> LoadServerFromRawJSON(const RawJSON& serverRaw) {
+  return decodeRaw<Server>(serverRaw, "Server", [](Decoder& decoder, const Value& object, Server& server) {
+    DecodeVObj(decoder, object, "name", server.Name);
+  });
+}
+
+Model LoadPlatformModelFromFile(const std::string& file) {
+  std::string text, error;
+  if (!core::ReadFile(file, text, error)) {
+    core::Print("Error reading file: " + error);
+    throw core::Exit{255};
+  }
+  Decoded<Model> decoded = DecodePlatformModel(text);
+  if (!decoded.error.empty()) {
+    core::Print("This was a problem parsing the platform model\n" + decoded.error + "\n");
+    throw core::Exit{255};
+  }
+  return std::move(decoded.record);
+}
+
+Product LoadProduct(const Model& input, const std::string& nodeTemplateID) {
+  return recordOrExit(LoadProductFromRawJSON(propertiesOf(input, nodeTemplateID)), nodeTemplateID);
+}
+
+Domain LoadDomain(const Model& input, const std::string& nodeTemplateID) {
+  return recordOrExit(LoadDomainFromRawJSON(propertiesOf(input, nodeTemplateID)), nodeTemplateID);
+}
+
+Server LoadServer(const Model& input, const std::string& nodeTemplateID) {
+  Decoded<Server> decoded = LoadServerFromRawJSON(propertiesOf(input, nodeTemplateID));
+  if (!decoded.error.empty()) core::Print("\n");
+  return decoded.record;
+}
+
+Value EncodeProduct(const Product& product) {
+  Value object = Value::object();
+  object["home"] = encodeVObj(product.Home);
+  object["version"] = encodeVObj(product.Version);
+  object["patch"] = nullptr;
+  for (const Patch& patch : product.Patches) object["patch"].push_back(encodePatch(patch));
+  return object;
+}
+
+std::string Encode(const OutputModel& model) {
+  Value nodeTemplates = Value::object();
+  for (const auto& [key, nodeTemplate] : model.Data.NodeTemplates) {
+    Value entry = Value::object();
+    entry["id"] = nodeTemplate.ID;
+    entry["name"] = nodeTemplate.Name;
+    entry["type"] = nodeTemplate.Type;
+    entry["properties"] = EncodeProduct(nodeTemplate.Properties);
+    entry["requirements"] = Value::object();
+    entry["capabilities"] = Value::object();
+    nodeTemplates[key] = std::move(entry);
+  }
+  Value document = Value::object();
+  document["data"]["nodeTemplates"] = std::move(nodeTemplates);
+  return core::json::Dump(document);
+}
+
+void WriteToFile(const OutputModel& model, const std::string& file, bool verbose) {
+  std::string text = Encode(model);
+  if (verbose) core::Print(text + "\n");
+  std::string error;
+  if (!core::WriteFileAtomic(file, text, error)) {
+    core::Print("This was a problem writing to file " + file + error + "\n");
+    throw core::Exit{255};
+  }
+}
+
+std::string DumpText(const OutputModel& model) {
+  std::string entries;
+  for (const auto& [key, t] : model.Data.NodeTemplates) {
+    if (!entries.empty()) entries += " ";
+    entries += key + ":{" + t.ID + " " + t.Name + " " + t.Type + " " + dumpProduct(t.Properties) + " {} {}}";
+  }
+  return "&{{map[" + entries + "]}}";
+}
+
+}  // namespace model

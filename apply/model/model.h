@@ -1,0 +1,118 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+
+// The platform model read from fc.json and the output model written to output.json.
+namespace model {
+
+// Every scalar property is an object {"_value": "<text>"}.
+struct VObj {
+  std::string Value;
+  bool operator==(const VObj&) const = default;
+};
+
+struct Patch {
+  VObj ID;              // vorqId
+  VObj File;            // file
+  VObj Description;     // description
+  VObj PreReqPatchIds;  // prereqPatchIds: ids joined by ","
+  VObj Ensure;          // ensure: "present" (or empty), "absent", "reapplied"
+  VObj ClearTmp;        // clearTmp
+  VObj ClearCache;      // clearCache
+  VObj SubPath;         // subPath
+  VObj IsSpb;           // isSpb
+  VObj UpdateOpatch;    // updateOpatch
+  bool operator==(const Patch&) const = default;
+};
+
+struct Product {
+  VObj Home;
+  VObj Version;
+  std::vector<Patch> Patches;  // patch
+  bool operator==(const Product&) const = default;
+};
+
+struct Domain {
+  VObj DomainAserverHome;
+  VObj DomainMserverHome;
+  bool operator==(const Domain&) const = default;
+};
+
+struct Server {
+  VObj Name;
+};
+
+// Properties stay undecoded until a loader needs them: absent is std::nullopt, which does not
+// decode, while a JSON null decodes to an empty record.
+using RawJSON = std::optional<core::json::Value>;
+
+struct InputNodeTemplate {
+  std::string ID;
+  std::string Name;
+  std::string Type;
+  RawJSON Properties;
+};
+
+struct InputData {
+  std::map<std::string, InputNodeTemplate> NodeTemplates;
+};
+
+struct Model {
+  InputData Data;
+};
+
+struct OutputNodeTemplate {
+  std::string ID;
+  std::string Name;
+  std::string Type;
+  Product Properties;
+};
+
+struct OutputData {
+  std::map<std::string, OutputNodeTemplate> NodeTemplates;
+};
+
+struct OutputModel {
+  OutputData Data;
+};
+
+// A record decoded as far as possible, with the decoder's first error ("" when none).
+template <class Record>
+struct Decoded {
+  Record record;
+  std::string error;
+};
+
+// Decoding without side effects; the loaders below add the messages and the exit.
+Decoded<Model> DecodePlatformModel(std::string_view text);
+Decoded<Product> LoadProductFromRawJSON(const RawJSON& productRaw);
+Decoded<Domain> LoadDomainFromRawJSON(const RawJSON& domainRaw);
+Decoded<Server> LoadServerFromRawJSON(const RawJSON& serverRaw);
+
+// Decoding one patch record of a properties object; shared with the smaller record of the
+// SPARC edition, which reads the same keys.
+void DecodeVObj(core::json::Decoder& decoder, const core::json::Value& object, std::string_view key,
+                VObj& out);
+
+// These end the process with status 255 after printing the message of the failure.
+Model LoadPlatformModelFromFile(const std::string& file);
+Product LoadProduct(const Model& input, const std::string& nodeTemplateID);
+Domain LoadDomain(const Model& input, const std::string& nodeTemplateID);
+// Never ends the process: a missing or undecodable server prints an empty line and is empty.
+Server LoadServer(const Model& input, const std::string& nodeTemplateID);
+
+// Compact JSON of the output model, fields in record order, map keys sorted.
+std::string Encode(const OutputModel& model);
+core::json::Value EncodeProduct(const Product& product);
+void WriteToFile(const OutputModel& model, const std::string& file, bool verbose);
+
+// The plain nested text form of the output model written to the log ("&{{map[...]}}").
+std::string DumpText(const OutputModel& model);
+
+}  // namespace model
