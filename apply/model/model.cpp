@@ -52,12 +52,6 @@ Decoded<Record> decodeRaw(const RawJSON& raw, const char* recordName, DecodeFiel
   return result;
 }
 
-const RawJSON& propertiesOf(const Model& input, const std::string& nodeTemplateID) {
-  static const RawJSON absent;
-  auto found = input.Data.NodeTemplates.find(nodeTemplateID);
-  return found == input.Data.NodeTemplates.end() ? absent : found->second.Properties;
-}
-
 template <class Record>
 Record recordOrExit(const Decoded<Record>& decoded, const std::string& nodeTemplateID) {
   if (decoded.error.empty()) return decoded.record;
@@ -160,6 +154,12 @@ Decoded<Server> LoadServerFromRawJSON(const RawJSON& serverRaw) {
   });
 }
 
+const RawJSON& PropertiesOf(const Model& input, const std::string& nodeTemplateID) {
+  static const RawJSON absent;
+  auto found = input.Data.NodeTemplates.find(nodeTemplateID);
+  return found == input.Data.NodeTemplates.end() ? absent : found->second.Properties;
+}
+
 Model LoadPlatformModelFromFile(const std::string& file) {
   std::string text, error;
   if (!core::ReadFile(file, text, error)) {
@@ -175,15 +175,15 @@ Model LoadPlatformModelFromFile(const std::string& file) {
 }
 
 Product LoadProduct(const Model& input, const std::string& nodeTemplateID) {
-  return recordOrExit(LoadProductFromRawJSON(propertiesOf(input, nodeTemplateID)), nodeTemplateID);
+  return recordOrExit(LoadProductFromRawJSON(PropertiesOf(input, nodeTemplateID)), nodeTemplateID);
 }
 
 Domain LoadDomain(const Model& input, const std::string& nodeTemplateID) {
-  return recordOrExit(LoadDomainFromRawJSON(propertiesOf(input, nodeTemplateID)), nodeTemplateID);
+  return recordOrExit(LoadDomainFromRawJSON(PropertiesOf(input, nodeTemplateID)), nodeTemplateID);
 }
 
 Server LoadServer(const Model& input, const std::string& nodeTemplateID) {
-  Decoded<Server> decoded = LoadServerFromRawJSON(propertiesOf(input, nodeTemplateID));
+  Decoded<Server> decoded = LoadServerFromRawJSON(PropertiesOf(input, nodeTemplateID));
   if (!decoded.error.empty()) core::Print("\n");
   return decoded.record;
 }

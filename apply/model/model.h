@@ -100,6 +100,9 @@ Decoded<Server> LoadServerFromRawJSON(const RawJSON& serverRaw);
 void DecodeVObj(core::json::Decoder& decoder, const core::json::Value& object, std::string_view key,
                 VObj& out);
 
+// The properties of a node template by key; absent when there is no such node template.
+const RawJSON& PropertiesOf(const Model& input, const std::string& nodeTemplateID);
+
 // These end the process with status 255 after printing the message of the failure.
 Model LoadPlatformModelFromFile(const std::string& file);
 Product LoadProduct(const Model& input, const std::string& nodeTemplateID);

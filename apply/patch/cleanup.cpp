@@ -1,0 +1,120 @@
+#include "apply/patch/cleanup.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "apply/patch/opatch.h"
+#include "apply/patch/runner.h"
+#include "core/console.h"
+#include "core/exit.h"
+#include "core/files.h"
+
+namespace patch {
+
+namespace {
+
+const std::string prefix = "Vorq (patch agent): ";
+constexpr int maxManagedServers = 99;
+
+[[noreturn]] void failCleaning(const std::string& error) {
+  core::Print(error + "\n");
+  throw core::Exit{1};
+}
+
+// True for an existing directory (links followed). A path that cannot be inspected for any
+// reason but its absence is an error rather than silently skipped.
+bool fileExists(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  failCleaning(core::SystemErrorText("stat", path, errno));
+}
+
+// Removes everything inside `directory`, keeping the directory; returns the first error or "".
+std::string removeFiles(const std::string& directory) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
+    entries.push_back(it->path());
+  if (error) return "open " + directory + ": " + error.message();
+  for (const fs::path& entry : entries) {
+    fs::remove_all(entry, error);
+    if (error) return "remove " + entry.string() + ": " + error.message();
+  }
+  return "";
+}
+
+void emptyDirectory(const std::string& directory) {
+  if (!fileExists(directory)) return;
+  Println({prefix + "Cleaning directory ", directory});
+  std::string error = removeFiles(directory);
+  if (!error.empty()) failCleaning(error);
+}
+
+// The rm must never be pointed at an empty or root path.
+void removeTempDir() {
+  if (TempDir.empty() || std::filesystem::path(TempDir).lexically_normal() == "/") {
+    core::Print(prefix + "Refusing to remove the temporary directory \"" + TempDir + "\"\n");
+    throw core::Exit{255};
+  }
+  runner->Run("rm", {"-rf", TempDir});
+}
+
+// Visits the managed servers "zqj.wls.ManagedServer-1" and on, up to the first without a name.
+// The clean-up loads them loudly (a missing one prints an empty line); the safety check quietly.
+template <class Visit>
+void forEachManagedServer(const model::Model& input, bool quiet, Visit visit) {
+  for (int number = 1; number <= maxManagedServers; ++number) {
+    const std::string key = "zqj.wls.ManagedServer-" + std::to_string(number);
+    std::string name = quiet ? model::LoadServerFromRawJSON(model::PropertiesOf(input, key)).record.Name.Value
+                             : model::LoadServer(input, key).Name.Value;
+    if (name.empty()) return;
+    visit(name);
+  }
+}
+
+void clearServers(const model::Model& input, const std::string& adminName,
+                  const std::string& domainAserverHome, const std::string& domainMserverHome,
+                  const std::string& subdirectory) {
+  if (!adminName.empty()) emptyDirectory(domainAserverHome + "/servers/" + adminName + subdirectory);
+  forEachManagedServer(input, false, [&](const std::string& name) {
+    emptyDirectory(domainMserverHome + "/servers/" + name + subdirectory);
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> ServerNamesToClean(const model::Model& input) {
+  std::vector<std::string> names;
+  std::string admin =
+      model::LoadServerFromRawJSON(model::PropertiesOf(input, "zqj.wls.AdminServer-1")).record.Name.Value;
+  if (!admin.empty()) names.push_back(admin);
+  forEachManagedServer(input, true, [&](const std::string& name) { names.push_back(name); });
+  return names;
+}
+
+void Cleanup(const model::Model& input, const std::string&, const std::string& domainAserverHome,
+             const std::string& domainMserverHome, const std::string& clearTmp,
+             const std::string& clearCache) {
+  removeTempDir();
+  const std::string adminName = model::LoadServer(input, "zqj.wls.AdminServer-1").Name.Value;
+  if (IsTrue(clearTmp)) {
+    Println({prefix + "Clear Tmp value is ", clearTmp,
+             ". Hence deleting the Admin Server, Managed Server Tmp folder"});
+    clearServers(input, adminName, domainAserverHome, domainMserverHome, "/tmp");
+  } else {
+    Println({prefix + "Clear Tmp value is false. Hence not deleting the Admin Server, Managed Server Tmp folder"});
+  }
+  if (IsTrue(clearCache)) {
+    Println({prefix + "Clear Cache value is ", clearCache,
+             ". Hence deleting the Admin Server, Managed Server Cache folder"});
+    clearServers(input, adminName, domainAserverHome, domainMserverHome, "/cache");
+  } else {
+    Println({prefix + "Clear Cache value is false. Hence not deleting the Admin Server, Managed Server Cache folder"});
+  }
+}
+
+}  // namespace patch

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "apply/model/model.h"
+
+// Drives OPatch, <home>/OPatch/opatch: unzip into the per-run temporary directory, apply or roll
+// back a single patch or a support patch bundle, and read the inventory.
+namespace patch {
+
+extern std::string TempDir;  // the per-run temporary directory, set at start-up
+extern bool Verbose;         // write the captured tool output to the log
+
+void Unzip(const std::string& id, const std::string& file);
+void Run(const std::string& id, const std::string& home, const std::string& subPath,
+         const std::string& isSpb, const std::string& updateOpatch);
+void Rollback(const std::string& id, const std::string& home, const std::string& isSpb,
+              const std::string& subPath);
+std::vector<model::Patch> Introspect(const std::string& home);
+bool Exists(const std::string& id, const std::string& home);
+
+// The patch ids of an `opatch lsinventory` text, in line order, not de-duplicated.
+std::vector<std::string> ParseInventory(const std::string& lsinventoryText);
+
+// The directory below TempDir that a patch archive unpacks to: subPath, or else the id.
+std::string PatchDir(const std::string& id, const std::string& subPath);
+
+// "true" in any letter case.
+bool IsTrue(const std::string& text);
+
+// Console line of several items joined by single blanks.
+void Println(std::initializer_list<std::string_view> items);
+
+}  // namespace patch
