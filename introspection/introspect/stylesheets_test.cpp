@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 const std::string kSource = VORQ_SOURCE_DIR;
 const std::string kRichDomain = kSource + "/introspection/introspect/testdata/rich_domain";
-const std::string kSoaDomain = kSource + "/introspection/introspect/testdata/soa12213-cfl_domain";
+const std::string kSoaDomain = kSource + "/introspection/testdata/domains/soa12213-cfl_domain";
 const std::string kOnpremDomain =
-    kSource + "/introspection/introspect/testdata/wls12214-operator-onprem_domain";
+    kSource + "/introspection/testdata/domains/wls12214-operator-onprem_domain";
 
 std::string transform(const std::string& stylesheet, const std::string& domainHome,
                       const std::vector<std::string>& params) {
