@@ -1,0 +1,280 @@
+#include "apply/drift/drift.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/exit.h"
+#include "core/json.h"
+
+namespace drift {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
+
+// A node template in the documents' own form; `properties` is JSON text.
+std::string nodeTemplate(const std::string& key, const std::string& name, const std::string& type,
+                         const std::string& properties) {
+  return core::json::Quote(key) + ":{\"id\":" + core::json::Quote(key) +
+         ",\"name\":" + core::json::Quote(name) + ",\"type\":" + core::json::Quote(type) +
+         ",\"properties\":" + properties + ",\"requirements\":{},\"capabilities\":{}}";
+}
+
+std::string introspected(const std::string& nodeTemplates) {
+  return R"({"name":"x","initialVersion":{"versionNumber":"1.0.0","serviceTemplate":{"nodeTemplates":{)" +
+         nodeTemplates + "}}}}";
+}
+
+std::string platformModel(const std::string& nodeTemplates) {
+  return R"({"data":{"nodeTemplates":{)" + nodeTemplates + "}}}";
+}
+
+const std::string kServerKey = "zqj.wls.ManagedServer-soa_server1";
+const std::string kServerType = "zqj.wls.ManagedServer";
+
+std::string server(const std::string& properties) {
+  return nodeTemplate(kServerKey, "soa_server1", kServerType, properties);
+}
+
+class DriftTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vorq-drift-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    blueprintPath_ = (dir_ / "blueprint").string();
+    writeBlueprint(introspected(""));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void writeBlueprint(const std::string& text) { std::ofstream(blueprintPath_) << text; }
+
+  // Runs the comparison; `printed` receives what went to standard output.
+  Result check(const std::string& provided, const std::string& environment,
+               std::string* printed = nullptr) {
+    CaptureStdout();
+    Result result = Check(provided, environment, blueprintPath_);
+    std::string out = GetCapturedStdout();
+    if (printed) *printed = out;
+    EXPECT_EQ(result.error, "");
+    return result;
+  }
+
+  core::json::Value report(const std::string& provided, const std::string& environment,
+                           std::string* printed = nullptr) {
+    return core::json::Parse(check(provided, environment, printed).drift);
+  }
+
+  fs::path dir_;
+  std::string blueprintPath_;
+};
+
+TEST_F(DriftTest, NothingDiffersGivesNull) {
+  std::string printed;
+  std::string properties = R"({"listenPort":{"_value":"8001"},"ssl":{"port":{"_value":"8002"}}})";
+  EXPECT_EQ(
+      check(platformModel(server(properties)), introspected(server(properties)), &printed).drift,
+      "null");
+  EXPECT_EQ(printed, "");
+}
+
+TEST_F(DriftTest, DifferingValueGivesOneEntry) {
+  std::string printed;
+  EXPECT_EQ(
+      check(platformModel(server(R"({"listenPort":{"_value":"9001"}})")),
+            introspected(server(R"({"listenPort":{"_value":"8001"}})")), &printed)
+          .drift,
+      R"([{"name":"soa_server1","type":"zqj.wls.ManagedServer","isNew":false,"children":null,)"
+      R"("values":[{"key":"listenPort","providedValue":"9001","existingValue":"8001"}]}])");
+  EXPECT_EQ(printed, "");
+}
+
+TEST_F(DriftTest, DifferencesInsideGroupsBecomeChildrenTypedByTheGroup) {
+  core::json::Value entries =
+      report(platformModel(server(R"({"sslConfiguration":{"listenPort":{"_value":"1"},
+          "enabled":{"_value":"true"},"alias":{"_value":"a"}}})")),
+             introspected(server(R"({"sslConfiguration":{"listenPort":{"_value":"2"},
+          "enabled":{"_value":"false"},"alias":{"_value":"a"}}})")));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["values"], nullptr);
+  EXPECT_EQ(entries[0]["children"], core::json::Parse(R"([
+      {"name":"soa_server1","type":"sslConfiguration","isNew":false,"children":null,
+       "values":[{"key":"enabled","providedValue":"true","existingValue":"false"}]},
+      {"name":"soa_server1","type":"sslConfiguration","isNew":false,"children":null,
+       "values":[{"key":"listenPort","providedValue":"1","existingValue":"2"}]}])"));
+}
+
+TEST_F(DriftTest, IdentitiesCredentialsAndOneSidedValuesAreNotCompared) {
+  EXPECT_EQ(check(platformModel(server(R"({
+                "vorqId":{"_value":"a"},"nodeId":{"_value":"a"},"password":{"_value":"a"},
+                "nodeManager":{"nodeManagerUsername":{"_value":"a"},"nodeManagerPassword":{"_value":"a"},
+                               "deeper":{"password":{"_value":"a"}}},
+                "onlyProvided":{"_value":"a"},"networkAccessPoint":[{"name":{"_value":"a"}}]})")),
+                  introspected(server(R"({
+                "vorqId":{"_value":"b"},"nodeId":{"_value":"b"},"password":{"_value":"b"},
+                "nodeManager":{"nodeManagerUsername":{"_value":"b"},"nodeManagerPassword":{"_value":"b"},
+                               "deeper":{"password":{"_value":"b"}}},
+                "onlyExisting":{"_value":"b"},"networkAccessPoint":[{"name":{"_value":"b"}}]})")))
+                .drift,
+            "null");
+}
+
+TEST_F(DriftTest, TypesThatAreNeverComparedAreNeitherMatchedNorReported) {
+  std::string printed;
+  EXPECT_EQ(
+      check(platformModel(nodeTemplate("zqj.def.Product-soa", "SOA", "zqj.def.Product",
+                                       R"({"vorqId":{"_value":"soa"}})") +
+                          "," +
+                          nodeTemplate("zqj.wls.wm.WorkManager-a", "a", "zqj.wls.wm.WorkManager",
+                                       R"({"name":{"_value":"a"}})")),
+            introspected(
+                nodeTemplate("zqj.infra.ComputeGroup-1", "soa", "zqj.infra.ComputeGroup", "{}")),
+            &printed)
+          .drift,
+      "null");
+  EXPECT_EQ(printed, "");
+}
+
+TEST_F(DriftTest, OneSidedNodeTemplatesAreReportedWholeWithoutTheirSecrets) {
+  std::string printed;
+  core::json::Value entries =
+      report(platformModel(nodeTemplate("zqj.wls.JdbcDataSource-Orders", "Orders",
+                                        "zqj.wls.JdbcDataSource",
+                                        R"({"jdbcDriverParams":{"url":{"_value":"jdbc:x"},
+                                     "password":{"_value":"{AES}secret"}},
+                                     "name":{"_value":"Orders"}})")),
+             introspected(nodeTemplate("zqj.wls.Machine-m1", "m1", "zqj.wls.Machine",
+                                       R"({"nodeManager":{"listenPort":{"_value":"5556"},
+                                    "nodeManagerPassword":{"_value":"{AES}nm"}},
+                                    "networkAccessPoint":[{"name":{"_value":"x"}}]})")),
+             &printed);
+  EXPECT_EQ(printed, "zqj.wls.JdbcDataSource\nzqj.wls.Machine\n");
+  EXPECT_EQ(entries, core::json::Parse(R"([
+      {"name":"Orders","type":"zqj.wls.JdbcDataSource","isNew":true,
+       "children":[{"name":"Orders","type":"jdbcDriverParams","isNew":true,"children":null,
+                    "values":[{"key":"url","providedValue":"jdbc:x","existingValue":""}]}],
+       "values":[{"key":"name","providedValue":"Orders","existingValue":""}]},
+      {"name":"m1","type":"zqj.wls.Machine","isNew":true,
+       "children":[{"name":"m1","type":"networkAccessPoint","isNew":true,"children":null,"values":null},
+                   {"name":"m1","type":"nodeManager","isNew":true,"children":null,
+                    "values":[{"key":"listenPort","providedValue":"","existingValue":"5556"}]}],
+       "values":null}])"));
+}
+
+TEST_F(DriftTest, MatchesByNameWhenKeysDiffer) {
+  std::string printed;
+  core::json::Value entries = report(
+      platformModel(
+          nodeTemplate("zqj.wls.ManagedServer-1", "one", kServerType,
+                       R"({"name":{"_value":"soa_server1"},"listenPort":{"_value":"1"}})")),
+      introspected(server(R"({"name":{"_value":"soa_server1"},"listenPort":{"_value":"2"}})")),
+      &printed);
+  EXPECT_EQ(printed, "");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["name"], "one");
+  EXPECT_EQ(entries[0]["values"][0]["existingValue"], "2");
+
+  // Without name properties the node templates' own names decide.
+  entries = report(
+      platformModel(nodeTemplate("k1", "same", "zqj.wls.Cluster", R"({"a":{"_value":"1"}})")),
+      introspected(nodeTemplate("k2", "same", "zqj.wls.Cluster", R"({"a":{"_value":"2"}})")));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["isNew"], false);
+}
+
+TEST_F(DriftTest, BlueprintFillsTheEnvironmentBeforeTheComparison) {
+  writeBlueprint(introspected(
+      server(R"({"listenPort":{"_value":"7001"},"log":{"severity":{"_value":"Info"}}})") + "," +
+      nodeTemplate("zqj.wls.LogFilter-f", "f", "zqj.wls.LogFilter",
+                   R"({"filterExpression":{"_value":"x"}})")));
+  std::string printed;
+  core::json::Value entries = report(
+      platformModel(
+          server(R"({"listenPort":{"_value":"9001"},"log":{"severity":{"_value":"Info"}}})")),
+      introspected(server(R"({"listenPort":{"_value":""}})")), &printed);
+  EXPECT_EQ(printed, "zqj.wls.LogFilter\n");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(
+      entries[0]["values"][0],
+      core::json::Parse(R"({"key":"listenPort","providedValue":"9001","existingValue":"7001"})"));
+  EXPECT_EQ(entries[1]["type"], "zqj.wls.LogFilter");
+  EXPECT_EQ(entries[1]["values"][0]["existingValue"], "x");
+}
+
+TEST_F(DriftTest, UnreadableDocumentsReturnTheReadersError) {
+  std::string valid = platformModel("");
+  for (const auto& [provided, environment] : std::vector<std::pair<std::string, std::string>>{
+           {valid, "{"},
+           {"not json", introspected("")},
+           {valid, R"({"initialVersion":{"serviceTemplate":{"nodeTemplates":[]}}})"},
+           {platformModel(R"("a":{"name":5})"), introspected("")},
+           {platformModel(R"("a":{"properties":"text"})"), introspected("")},
+       }) {
+    Result result = Check(provided, environment, blueprintPath_);
+    EXPECT_EQ(result.drift, "") << provided << environment;
+    EXPECT_NE(result.error, "") << provided << environment;
+  }
+  writeBlueprint("[");
+  EXPECT_NE(Check(valid, introspected(""), blueprintPath_).error, "");
+}
+
+TEST_F(DriftTest, MissingBlueprintEndsTheProcess) {
+  fs::remove(blueprintPath_);
+  CaptureStdout();
+  try {
+    Check(platformModel(""), introspected(""), blueprintPath_);
+    FAIL() << "expected an exit";
+  } catch (const core::Exit& exit) {
+    EXPECT_EQ(exit.status, 255);
+  }
+  EXPECT_EQ(GetCapturedStdout(),
+            "Error reading file: open " + blueprintPath_ + ": no such file or directory");
+}
+
+TEST(MergeInto, FillsAndNeverOverrides) {
+  NodeTemplates environment{{"a",
+                             {"a",
+                              "env-name",
+                              "t",
+                              nlohmann::json::parse(R"({
+          "text":{"_value":"kept"},"empty":{"_value":""},"zero":0,"off":false,"none":null,
+          "list":[1],"emptyList":[],"group":{"inner":{"_value":""},"kept":{"_value":"e"}}})"),
+                              {{"r"}},
+                              {}}}};
+  NodeTemplates blueprint{{"a",
+                           {"other-id",
+                            "bp-name",
+                            "other-type",
+                            nlohmann::json::parse(R"({
+          "text":{"_value":"bp"},"empty":{"_value":"bp"},"zero":7,"off":true,"none":"bp",
+          "list":[2],"emptyList":[3],"group":{"inner":{"_value":"bp"},"kept":{"_value":"bp"},
+          "added":{"_value":"bp"}},"missing":{"_value":"bp"},"nullInBlueprint":null})"),
+                            {{"other"}},
+                            {}}},
+                          {"b", {"b", "b", "t", nlohmann::json::object(), {}, {}}}};
+  MergeInto(environment, blueprint);
+  ASSERT_EQ(environment.size(), 2u);
+  const NodeTemplate& a = environment.at("a");
+  EXPECT_EQ(a.ID, "a");
+  EXPECT_EQ(a.Name, "env-name");
+  EXPECT_EQ(a.Type, "t");
+  EXPECT_EQ(a.Requirements.Products, std::vector<std::string>{"r"});
+  EXPECT_EQ(a.Properties, nlohmann::json::parse(R"({
+      "text":{"_value":"kept"},"empty":{"_value":"bp"},"zero":7,"off":true,"none":"bp",
+      "list":[1],"emptyList":[3],"group":{"inner":{"_value":"bp"},"kept":{"_value":"e"},
+      "added":{"_value":"bp"}},"missing":{"_value":"bp"}})"));
+  EXPECT_EQ(environment.at("b").Name, "b");
+}
+
+TEST(WriteReport, EmptyListsAreNullAndTextIsEscaped) {
+  EXPECT_EQ(WriteReport({}), "null");
+  EXPECT_EQ(WriteReport({{"a<b", "t", true, {}, {{"k", "\"p\\", ""}}}}),
+            R"([{"name":"a\u003cb","type":"t","isNew":true,"children":null,)"
+            R"("values":[{"key":"k","providedValue":"\"p\\","existingValue":""}]}])");
+}
+
+}  // namespace
+}  // namespace drift
