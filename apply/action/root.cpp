@@ -1,0 +1,148 @@
+#include "apply/action/root.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "apply/action/apply.h"
+#include "apply/action/completion.h"
+#include "apply/action/runner.h"
+#include "apply/exec/exec.h"
+#include "core/console.h"
+#include "core/exit.h"
+#include "core/files.h"
+#include "core/log.h"
+
+#ifndef VORQ_DEFAULT_API_KEY
+#error "VORQ_DEFAULT_API_KEY must be set by the build"
+#endif
+
+namespace action {
+
+std::string TempDir;
+const bool Verbose = true;
+
+namespace {
+
+const std::string prefix = "Vorq (patch agent): ";
+
+std::string createTempDir() {
+  std::string pattern = "/tmp/XXXXXXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    core::Print(core::SystemErrorText("mkdtemp", "/tmp", errno) + "\n");
+    return "";
+  }
+  return pattern;
+}
+
+std::FILE* setupLogging() {
+  if (::mkdir("logs", 0775) != 0 && errno != EEXIST)
+    core::log::Print("Unable to create logs directory: " + core::SystemErrorText("mkdir", "logs", errno));
+  int fd = ::open("logs/patch.log", O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  core::log::SetDateTimePrefix(false);
+  if (fd < 0) {
+    core::Print("error opening file: " + core::SystemErrorText("open", "logs/patch.log", errno));
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "a+");
+  core::log::SetOutput(file);
+  return file;
+}
+
+// Only the user named exactly "root" is refused; "rootadmin" is someone else.
+bool isRoot() {
+  std::string user = exec::RunNoStream("/bin/sh", {"-c", "whoami"});
+  return user.substr(0, user.find('\n')) == "root";
+}
+
+void applyPatch() {
+  std::FILE* log = setupLogging();
+  if (isRoot()) {
+    core::log::Print(prefix + "Do not run as root.");
+    throw core::Exit{255};
+  }
+  model::Model input = model::LoadPlatformModelFromFile("fc.json");
+  model::OutputModel catalog = Apply(input);
+  model::WriteToFile(catalog, "output.json", false);
+  if (log) {
+    core::log::SetOutput(nullptr);
+    std::fclose(log);
+  }
+}
+
+void addHelpCommand(CLI::App& root) {
+  CLI::App* help = root.add_subcommand("help", "Help about any command");
+  CLI::Option* command = help->add_option("command", "The command to show help for");
+  help->callback([&root, command] {
+    std::string topic = command->count() ? command->as<std::string>() : "";
+    CLI::App* about = &root;
+    for (CLI::App* sub : root.get_subcommands({})) {
+      if (sub->get_name() == topic) about = sub;
+    }
+    if (!topic.empty() && about == &root) {
+      core::PrintError("Unknown help topic \"" + topic + "\"\n");
+    }
+    core::Print(about->help());
+  });
+}
+
+[[noreturn]] void commandLineError(CLI::App& root, const CLI::ParseError& error) {
+  std::vector<std::string> extras = root.remaining();
+  std::string message = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty() && !extras.front().starts_with("-")) {
+    message = "unknown command \"" + extras.front() + "\" for \"" + root.get_name() + "\"";
+    core::PrintError("Error: " + message + "\nRun '" + root.get_name() + " --help' for usage.\n");
+  } else {
+    core::PrintError("Error: " + message + "\n" + root.help());
+  }
+  core::Print(message + "\n");
+  throw core::Exit{255};
+}
+
+}  // namespace
+
+std::unique_ptr<CLI::App> NewRootCmd(Flags& flags) {
+  auto root = std::make_unique<CLI::App>(
+      "Keeps the Oracle Fusion Middleware and WebLogic homes of this host at the patch level that the "
+      "platform model fc.json in the working directory asks for, and writes the runsheet it carried out "
+      "to output.json.",
+      "apply");
+  // Flags given after a sub-command name still belong to the root command.
+  root->fallthrough();
+  // The root's callback also runs after a sub-command's; the patch run is the root alone.
+  root->callback([root = root.get()] {
+    if (root->get_subcommands().empty()) applyPatch();
+  });
+  addHelpCommand(*root);
+  AddCompletionCommand(*root);
+  flags.key = VORQ_DEFAULT_API_KEY;
+  root->add_flag("--debug", flags.debug, "Run in debug mode. Finer logging than verbose.");
+  root->add_option("-H,--host", flags.host, "Vorq Studio Hostname")->capture_default_str();
+  root->add_option("-p,--port", flags.port, "Vorq Studio Port")->capture_default_str();
+  root->add_option("-k,--key", flags.key, "Vorq Studio API Key")->default_str("(built-in key, not shown)");
+  root->add_flag("-v,--verbose", flags.verbose, "Run in verbose mode");
+  return root;
+}
+
+void Execute(const std::vector<std::string>& args) {
+  TempDir = createTempDir();
+  WireRunners(TempDir, Verbose);
+  static Flags flags;
+  std::unique_ptr<CLI::App> root = NewRootCmd(flags);
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    root->parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    core::Print(root->help());
+  } catch (const CLI::CallForAllHelp&) {
+    core::Print(root->help("", CLI::AppFormatMode::All));
+  } catch (const CLI::ParseError& error) {
+    commandLineError(*root, error);
+  }
+}
+
+}  // namespace action

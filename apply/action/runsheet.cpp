@@ -1,0 +1,251 @@
+#include "apply/action/runsheet.h"
+
+#include <map>
+#include <unordered_map>
+
+#include "apply/action/runner.h"
+#include "apply/sort/sort.h"
+#include "core/exit.h"
+#include "core/log.h"
+
+namespace action {
+
+namespace {
+
+const std::string prefix = "Vorq (patch agent): ";
+constexpr int maxAttempts = 10;
+
+void say(const std::string& message) { core::log::Print(prefix + message); }
+
+enum class VersionClass { Twelve, Eleven, None };
+
+VersionClass classOf(const std::string& version) {
+  if (version.starts_with("12.")) return VersionClass::Twelve;
+  if (version.starts_with("11.")) return VersionClass::Eleven;
+  return VersionClass::None;
+}
+
+bool isSkipped(const model::InputNodeTemplate& nodeTemplate) {
+  static const std::unordered_set<std::string> ids = {
+      "zqj.def.Product-rcu", "zqj.def.Product-java", "zqj.def.Product-oag", "zqj.def.Product-oag-slave",
+      "zqj.def.Product-oag-analytics"};
+  static const std::unordered_set<std::string> names = {"maven", "ant", "oag", "oag-slave", "oag-analytics"};
+  return ids.contains(nodeTemplate.ID) || names.contains(nodeTemplate.Name);
+}
+
+// An ordered list of ids with constant-time membership.
+class IdList {
+ public:
+  bool contains(const std::string& id) const { return members_.contains(id); }
+  bool empty() const { return order_.empty(); }
+  void append(const std::string& id) {
+    order_.push_back(id);
+    members_.insert(id);
+  }
+  std::string joined() const {
+    std::string text;
+    for (size_t i = 0; i < order_.size(); ++i) text += (i ? " " : "") + order_[i];
+    return text;
+  }
+  // Drops the first occurrence of `id`, logging the list as it stood.
+  void remove(const std::string& id) {
+    say("Removing patch " + id + " from dependent patches list: " + joined());
+    auto found = std::find(order_.begin(), order_.end(), id);
+    if (found == order_.end()) return;
+    order_.erase(found);
+    if (std::find(order_.begin(), order_.end(), id) == order_.end()) members_.erase(id);
+  }
+
+ private:
+  std::vector<std::string> order_;
+  std::unordered_set<std::string> members_;
+};
+
+// The patches selected by one product pass, in order, with constant-time lookup by id.
+struct PatchesToAdd {
+  std::vector<model::Patch> patches;
+  std::unordered_set<std::string> ids;
+  void append(const model::Patch& patch) {
+    patches.push_back(patch);
+    ids.insert(patch.ID.Value);
+  }
+  bool containsPatch(const std::string& id) const { return ids.contains(id); }
+  std::string patchesToString() const {
+    std::string text;
+    for (const model::Patch& patch : patches) text += patch.ID.Value + " ";
+    return text;
+  }
+};
+
+class Builder {
+ public:
+  Builder(const model::InputNodeTemplate& fmwNodeTemplate, const model::Product& fmwDefinition)
+      : fmwNodeTemplate_(fmwNodeTemplate), fmwDefinition_(fmwDefinition),
+        versionClass_(classOf(fmwDefinition.Version.Value)) {}
+
+  Runsheet Build(const model::Model& input) {
+    if (versionClass_ == VersionClass::Twelve) installed_ = inventory(fmwDefinition_.Home.Value, "", "");
+    for (int attempt = 0; attempt < maxAttempts; ++attempt) {
+      say("Creating runsheet - attempt " + std::to_string(attempt));
+      for (const auto& [key, nodeTemplate] : input.Data.NodeTemplates) visit(nodeTemplate);
+      if (dependentPatches_.empty()) {
+        say("There is no more dependent patches to add to the runsheet, we are finished");
+        break;
+      }
+    }
+    if (!dependentPatches_.empty())
+      say("We weren't able to find these dependent patches in the model so can't create a runsheet: " +
+          dependentPatches_.joined());
+    return std::move(runsheet_);
+  }
+
+ private:
+  std::unordered_set<std::string> inventory(const std::string& home, const std::string& fmwHome,
+                                            const std::string& nodeTemplateID) {
+    std::unordered_set<std::string> ids;
+    for (const model::Patch& patch : runner->Introspect(home, fmwHome, nodeTemplateID, fmwDefinition_.Version.Value))
+      ids.insert(patch.ID.Value);
+    return ids;
+  }
+
+  // An 11 home's inventory cannot change while the runsheet is built: read it once per product.
+  const std::unordered_set<std::string>& productInventory(const model::InputNodeTemplate& nodeTemplate,
+                                                          const std::string& home) {
+    auto cached = inventories_.find(nodeTemplate.ID);
+    if (cached == inventories_.end())
+      cached = inventories_.emplace(nodeTemplate.ID, inventory(home, fmwDefinition_.Home.Value, nodeTemplate.ID)).first;
+    return cached->second;
+  }
+
+  void visit(const model::InputNodeTemplate& nodeTemplate) {
+    say("Product name: " + nodeTemplate.Name);
+    if (nodeTemplate.Type != "zqj.def.Product" || isSkipped(nodeTemplate)) return;
+    model::Decoded<model::Product> product = model::LoadProductFromRawJSON(nodeTemplate.Properties);
+    if (!product.error.empty()) {
+      say("Unexpected parsing issue.");
+      core::log::Print(product.error);
+      throw core::Exit{255};
+    }
+    if (product.record.Patches.empty()) {
+      say("No patches listed in product " + nodeTemplate.Name);
+      return;
+    }
+    if (versionClass_ == VersionClass::Eleven) {
+      // A product without a home has no inventory of its own to compare with.
+      static const std::unordered_set<std::string> nothingInstalled;
+      const std::string& home = product.record.Home.Value;
+      installedForProduct_ = home.empty() ? &nothingInstalled : &productInventory(nodeTemplate, home);
+    } else {
+      installedForProduct_ = &installed_;
+    }
+    scanForPatchesToBeApplied(nodeTemplate, product.record);
+  }
+
+  // The runsheet test: is the id on any entry of the runsheet already?
+  bool outputModelContainsPatch(const std::string& patchId) const {
+    auto found = onRunsheet_.find(patchId);
+    if (found == onRunsheet_.end()) return false;
+    say("Patch ID " + patchId + " already added to runsheet under product " + found->second);
+    return true;
+  }
+
+  void addBranch(const model::Patch& modelPatch, PatchesToAdd& patchesToAdd) {
+    const std::string& id = modelPatch.ID.Value;
+    model::Patch copy = modelPatch;
+    if (copy.Ensure.Value == "reapplied") {
+      say("Setting desired state of 'reapplied' to 'present' as it is not yet applied for " + id);
+      copy.Ensure.Value = "present";
+    }
+    say("Need to add patch " + id);
+    if (!copy.PreReqPatchIds.Value.empty()) {
+      for (const std::string& preReq : sort::SplitPrerequisites(copy.PreReqPatchIds.Value)) {
+        if (dependentPatches_.contains(preReq) || outputModelContainsPatch(preReq) ||
+            patchesToAdd.containsPatch(preReq))
+          continue;
+        say("Need to add patch " + preReq + " as it is a dependency for " + id);
+        dependentPatches_.append(preReq);
+      }
+    }
+    if (!outputModelContainsPatch(id)) {
+      say("Adding patch " + id + " to patchesToAdd as it needs to be present");
+      patchesToAdd.append(copy);
+    }
+  }
+
+  void scanForPatchesToBeApplied(const model::InputNodeTemplate& nodeTemplate, const model::Product& product) {
+    PatchesToAdd patchesToAdd;
+    for (const model::Patch& modelPatch : product.Patches) {
+      const std::string& id = modelPatch.ID.Value;
+      const std::string& ensure = modelPatch.Ensure.Value;
+      say("Checking for patch " + id);
+      bool installed = installedForProduct_->contains(id);
+      if (installed && (ensure == "absent" || ensure == "reapplied")) {
+        say("Need to remove or reapply patch " + id);
+        if (!outputModelContainsPatch(id)) patchesToAdd.append(modelPatch);
+      } else if (!installed && ensure != "absent") {
+        addBranch(modelPatch, patchesToAdd);
+      }
+      if (dependentPatches_.contains(id)) {
+        say("Dependent patch added " + id);
+        if (!patchesToAdd.containsPatch(id) && !outputModelContainsPatch(id)) {
+          patchesToAdd.append(modelPatch);
+          if (installed) runsheet_.installedPrerequisites.insert(id);
+        } else {
+          say("Dependent patch " + id + " already going to be added or already exists");
+        }
+        dependentPatches_.remove(id);
+      }
+    }
+    place(nodeTemplate, product, patchesToAdd);
+    if (!dependentPatches_.empty())
+      say("Dependent patches not defined in this product for patch ids: " + dependentPatches_.joined());
+  }
+
+  void place(const model::InputNodeTemplate& nodeTemplate, const model::Product& product,
+             const PatchesToAdd& patchesToAdd) {
+    if (patchesToAdd.patches.empty() || versionClass_ == VersionClass::None) return;
+    const bool perProduct = versionClass_ == VersionClass::Eleven;
+    const model::InputNodeTemplate& owner = perProduct ? nodeTemplate : fmwNodeTemplate_;
+    const model::Product& ownerProduct = perProduct ? product : fmwDefinition_;
+    if (!perProduct)
+      say("Number of patches added = " + std::to_string(patchesToAdd.patches.size()) + " consisting of " +
+          patchesToAdd.patchesToString());
+    auto& entries = runsheet_.output.Data.NodeTemplates;
+    auto existing = entries.find(owner.ID);
+    if (existing == entries.end()) {
+      model::OutputNodeTemplate& entry = entries[owner.ID];
+      entry.ID = owner.ID;
+      entry.Name = owner.Name;
+      entry.Type = owner.Type;
+      entry.Properties.Home = ownerProduct.Home;
+      entry.Properties.Version = ownerProduct.Version;
+      existing = entries.find(owner.ID);
+      say("Added node template " + owner.ID);
+    } else {
+      say((perProduct ? "Added node template " : "Added patches to existing node template ") + owner.ID);
+    }
+    for (const model::Patch& patch : patchesToAdd.patches) {
+      existing->second.Properties.Patches.push_back(patch);
+      onRunsheet_.emplace(patch.ID.Value, existing->second.Name);
+    }
+  }
+
+  const model::InputNodeTemplate& fmwNodeTemplate_;
+  const model::Product& fmwDefinition_;
+  const VersionClass versionClass_;
+  Runsheet runsheet_;
+  std::unordered_map<std::string, std::string> onRunsheet_;  // patch id -> name of its entry
+  std::unordered_set<std::string> installed_;                 // the 12 home's inventory
+  std::map<std::string, std::unordered_set<std::string>> inventories_;  // per 11 product
+  const std::unordered_set<std::string>* installedForProduct_ = &installed_;
+  IdList dependentPatches_;
+};
+
+}  // namespace
+
+Runsheet BuildRunsheet(const model::InputNodeTemplate& fmwNodeTemplate, const model::Product& fmwDefinition,
+                       const model::Model& input) {
+  return Builder(fmwNodeTemplate, fmwDefinition).Build(input);
+}
+
+}  // namespace action

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// Values from the platform model become file names and tool arguments. These checks say why a
+// value would make a path or a tool call escape its place ("" when the value is safe).
+namespace patch {
+
+// A patch id names a directory below the temporary directory and an OPatch or Smart Update
+// argument: one plain word, not an option.
+std::string UnsafePatchId(const std::string& id);
+
+// A sub-path is joined below the temporary directory: relative, without "..".
+std::string UnsafeSubPath(const std::string& subPath);
+
+// A patch archive is an unzip argument: not empty, not an option.
+std::string UnsafeArchive(const std::string& file);
+
+// A server name becomes one component of a directory to empty.
+std::string UnsafeServerName(const std::string& name);
+
+}  // namespace patch
