@@ -1,0 +1,215 @@
+#include "introspection/jca_gen/jca_gen.h"
+
+#include <algorithm>
+#include <optional>
+#include <regex>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/console.h"
+#include "core/exit.h"
+#include "core/files.h"
+#include "core/json.h"
+#include "introspection/wls/wls.h"
+#include "introspection/wls/xml.h"
+
+namespace jca_gen {
+
+namespace {
+
+struct Variable {
+  std::string Name;
+  std::string Value;
+};
+
+struct VariableAssignment {
+  std::string Name;
+  std::string XPath;
+};
+
+struct ModuleDescriptor {
+  std::string RootElement;
+  std::vector<jca_gen::VariableAssignment> VariableAssignment;
+};
+
+// All variable-definition and module-override elements of a plan gathered into one record each.
+struct DeploymentPlan {
+  std::vector<jca_gen::Variable> Variable;
+  std::vector<jca_gen::ModuleDescriptor> ModuleDescriptor;
+};
+
+struct Properties {
+  std::string Name;
+  std::string Value;
+};
+
+struct ConnectionInstance {
+  std::string JndiName;
+  std::string ConnectionFactoryInterface;
+  std::vector<jca_gen::Properties> Properties;
+};
+
+Variable decodeVariable(pugi::xml_node element) {
+  return {wls::LastText(element, "name"), wls::LastText(element, "value")};
+}
+
+VariableAssignment decodeVariableAssignment(pugi::xml_node element) {
+  return {wls::LastText(element, "name"), wls::LastText(element, "xpath")};
+}
+
+ModuleDescriptor decodeModuleDescriptor(pugi::xml_node element) {
+  return {wls::LastText(element, "root-element"),
+          wls::Records(element, "variable-assignment", decodeVariableAssignment)};
+}
+
+bool parseDeploymentPlan(std::string_view text, DeploymentPlan& plan, std::string& error) {
+  pugi::xml_document document;
+  if (!wls::ParseXml(text, "deployment-plan", document, error)) return false;
+  pugi::xml_node root = wls::Root(document);
+  plan.Variable = wls::Records(root, "variable-definition/variable", decodeVariable);
+  plan.ModuleDescriptor =
+      wls::Records(root, "module-override/module-descriptor", decodeModuleDescriptor);
+  return true;
+}
+
+template <class Record, class Parse>
+Record readModel(const std::string& path, const std::string& modelName, Parse parse) {
+  std::string text, error;
+  if (!core::ReadFile(path, text, error)) {
+    core::Print("Unable to convert file " + path + " to " + modelName + " due to " + error);
+    throw core::Exit{255};
+  }
+  Record record;
+  if (!parse(text, record, error)) {
+    core::Print("Unable to read in " + path + " due to " + error);
+    throw core::Exit{255};
+  }
+  return record;
+}
+
+wls::Domain readDomainModel(const std::string& domainHome) {
+  return readModel<wls::Domain>(domainHome + "/config/config.xml", "Domain Model",
+                                wls::ParseDomain);
+}
+
+bool isAdapter(const std::string& name) { return name.ends_with("Adapter") || name == "iwafjca"; }
+
+// An absolute plan path stands on its own; a relative one lies in the plan directory, itself
+// under the domain home unless absolute.
+std::string planFile(const wls::AppDeployment& deployment, const std::string& domainHome) {
+  if (deployment.PlanPath.starts_with('/')) return deployment.PlanPath;
+  if (deployment.PlanDir.empty()) return domainHome + "/" + deployment.PlanPath;
+  if (deployment.PlanDir.starts_with('/')) return deployment.PlanDir + "/" + deployment.PlanPath;
+  return domainHome + "/" + deployment.PlanDir + "/" + deployment.PlanPath;
+}
+
+std::string getValue(std::string_view name, const std::vector<Variable>& variables) {
+  auto it = std::find_if(variables.begin(), variables.end(),
+                         [&](const Variable& variable) { return variable.Name == name; });
+  return it == variables.end() ? std::string() : it->Value;
+}
+
+// Connection properties are assigned by XPaths of this shape: factory interface, JNDI name of the
+// connection instance, property name.
+const std::regex& assignmentPattern() {
+  static const std::regex pattern(
+      R"re(/weblogic-connector/outbound-resource-adapter/connection-definition-group/\[connection-factory-interface="(.*)"\]/connection-instance/\[jndi-name="(.*)"\]/connection-properties/properties/property/\[name="(.*)"\]/value)re");
+  return pattern;
+}
+
+ConnectionInstance& instanceNamed(std::vector<ConnectionInstance>& instances,
+                                  const std::string& jndiName) {
+  auto it = std::find_if(instances.begin(), instances.end(),
+                         [&](const ConnectionInstance& i) { return i.JndiName == jndiName; });
+  if (it != instances.end()) return *it;
+  instances.push_back({jndiName, "", {}});
+  return instances.back();
+}
+
+// The connection instances assigned by the plan's last WebLogic connector descriptor, in the order
+// first met.
+std::vector<ConnectionInstance> connectionInstances(const DeploymentPlan& plan) {
+  auto descriptor =
+      std::find_if(plan.ModuleDescriptor.rbegin(), plan.ModuleDescriptor.rend(),
+                   [](const ModuleDescriptor& d) { return d.RootElement == "weblogic-connector"; });
+  std::vector<ConnectionInstance> instances;
+  if (descriptor == plan.ModuleDescriptor.rend()) return instances;
+  for (const VariableAssignment& assignment : descriptor->VariableAssignment) {
+    std::smatch match;
+    if (!std::regex_search(assignment.XPath, match, assignmentPattern())) continue;
+    ConnectionInstance& instance = instanceNamed(instances, match[2]);
+    instance.ConnectionFactoryInterface = match[1];
+    std::string property = match[3];
+    std::string value =
+        wls::MaskClearTextPassword(property, getValue(assignment.Name, plan.Variable));
+    instance.Properties.push_back({property, value});
+  }
+  return instances;
+}
+
+core::json::Value wrapped(const std::string& text) { return {{"_value", text}}; }
+
+core::json::Value instanceNode(const ConnectionInstance& instance) {
+  std::string vorqId = instance.JndiName;
+  std::replace(vorqId.begin(), vorqId.end(), '/', '-');
+  core::json::Value properties = core::json::Value::array();
+  for (const Properties& property : instance.Properties) {
+    properties.push_back({{"vorqId", wrapped(property.Name)}, {"value", wrapped(property.Value)}});
+  }
+  return {{"connectionFactoryInterface", wrapped(instance.ConnectionFactoryInterface)},
+          {"jndiName", wrapped(instance.JndiName)},
+          {"vorqId", wrapped(vorqId)},
+          {"property", properties}};
+}
+
+std::string processDp(const std::string& adapterType, const DeploymentPlan& dpModel) {
+  std::vector<ConnectionInstance> instances = connectionInstances(dpModel);
+  if (instances.empty()) return std::string();
+  core::json::Value instanceNodes = core::json::Value::array();
+  for (const ConnectionInstance& instance : instances)
+    instanceNodes.push_back(instanceNode(instance));
+  const std::string key = "zqj.wls.JcaAdapter-" + adapterType;
+  core::json::Value node = {{"id", key},
+                            {"name", adapterType},
+                            {"type", "zqj.wls.JcaAdapter"},
+                            {"properties", {{"instance", instanceNodes}}},
+                            {"requirements", core::json::Value::object()},
+                            {"capabilities", core::json::Value::object()}};
+  return core::json::Quote(key) + ":" + core::json::Dump(node) + ",\n";
+}
+
+}  // namespace
+
+std::string Generate(const std::string& domainHome) {
+  std::string generated;
+  for (const wls::AppDeployment& deployment : readDomainModel(domainHome).AppDeployment) {
+    if (deployment.PlanPath.empty() || !isAdapter(deployment.Name)) continue;
+    auto plan = readModel<DeploymentPlan>(planFile(deployment, domainHome), "Deployment Plan Model",
+                                          parseDeploymentPlan);
+    generated += processDp(deployment.Name, plan);
+  }
+  return generated;
+}
+
+std::string Replace(const std::string& input, const std::string& domainHome) {
+  static constexpr std::string_view placeholder = "JCA_PLACEHOLDER";
+  const std::string adapters = Generate(domainHome);
+  std::string output;
+  size_t start = 0;
+  for (size_t found; (found = input.find(placeholder, start)) != std::string::npos;
+       start = found + placeholder.size()) {
+    output.append(input, start, found - start).append(adapters);
+  }
+  return output.append(input, start);
+}
+
+std::string DiscoverProductHome(const std::string& domainHome) {
+  for (const wls::AppDeployment& deployment : readDomainModel(domainHome).AppDeployment) {
+    size_t found = deployment.SourcePath.find("/oracle_common/");
+    if (found != std::string::npos) return deployment.SourcePath.substr(0, found);
+  }
+  return std::string();
+}
+
+}  // namespace jca_gen
