@@ -18,6 +18,7 @@ struct Command {
 
 struct Result {
   bool ok = false;
+  int exitStatus = -1;  // the child's exit status; -1 when it did not start or was killed
   std::string error;  // "exit status 3", "signal: killed", or why the program could not start
   std::string out;    // captured standard output (empty when streamed)
   std::string err;    // captured standard error (empty when streamed)

@@ -173,7 +173,8 @@ Result run(const Command& command, bool capture) {
     result.error = core::SystemErrorText(stage, target, code);
     return result;
   }
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  result.ok = result.exitStatus == 0;
   if (!result.ok) result.error = waitStatusText(status);
   return result;
 }

@@ -31,7 +31,7 @@ namespace {
 const std::string prefix = "Vorq (patch agent): ";
 
 std::string createTempDir() {
-  std::string pattern = "/tmp/XXXXXXXXXX";
+  std::string pattern = "/tmp/XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     core::Print(core::SystemErrorText("mkdtemp", "/tmp", errno) + "\n");
     return "";
@@ -86,7 +86,8 @@ void addHelpCommand(CLI::App& root) {
     if (!topic.empty() && about == &root) {
       core::PrintError("Unknown help topic \"" + topic + "\"\n");
     }
-    core::Print(about->help());
+    // App::help() would describe the selected sub-command, which is "help" itself.
+    core::Print(about->get_formatter()->make_help(about, about->get_name(), CLI::AppFormatMode::Normal));
   });
 }
 
