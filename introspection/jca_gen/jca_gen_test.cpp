@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "core/json.h"
+#include "introspection/common/testing.h"
 #include "introspection/wls/testing.h"
 
 namespace jca_gen {
 namespace {
 
+using common::testing::ScratchWorkDir;
 using wls::testing::ExpectExit;
 using wls::testing::FixtureDomain;
-using wls::testing::TempDir;
 
 // The generated members read back as one JSON object.
 core::json::Value parseMembers(std::string text) {
@@ -55,7 +56,7 @@ const std::string simplePlan =
     plan({"jdbc/A"}, connectorDescriptor(assignment("v0", "javax.resource.cci.ConnectionFactory",
                                                     "eis/DB/A", "xADataSourceName")));
 
-std::string domainHome(const TempDir& dir, const std::string& deployments) {
+std::string domainHome(const ScratchWorkDir& dir, const std::string& deployments) {
   dir.Write("config/config.xml", "<domain>" + deployments + "</domain>");
   return dir.Path();
 }
@@ -100,7 +101,7 @@ TEST(Generate, WritesTheAdaptersOfTheSoaOsbFixture) {
 }
 
 TEST(Generate, TakesOnlyAdapterDeploymentsWithAPlan) {
-  TempDir dir;
+  ScratchWorkDir dir;
   dir.Write("p.xml", simplePlan);
   std::string home =
       domainHome(dir, deployment("DbAdapter", "p.xml") + deployment("iwafjca", "p.xml") +
@@ -114,8 +115,8 @@ TEST(Generate, TakesOnlyAdapterDeploymentsWithAPlan) {
 }
 
 TEST(Generate, FindsThePlanRelativeToTheDomainHomeOrItsPlanDirectory) {
-  TempDir dir;
-  TempDir elsewhere;
+  ScratchWorkDir dir;
+  ScratchWorkDir elsewhere;
   const std::string absolutePlan = elsewhere.Write("abs/Plan.xml", simplePlan);
   dir.Write("rel/Plan.xml", simplePlan);
   dir.Write("plans/rel/Plan.xml", simplePlan);
@@ -130,7 +131,7 @@ TEST(Generate, FindsThePlanRelativeToTheDomainHomeOrItsPlanDirectory) {
 }
 
 TEST(Generate, GroupsAssignmentsByConnectionInstanceFromTheLastConnectorDescriptor) {
-  TempDir dir;
+  ScratchWorkDir dir;
   const std::string ignored = connectorDescriptor(assignment("v0", "F0", "eis/Ignored", "p"));
   const std::string counted = connectorDescriptor(
       assignment("v0", "F1", "eis/A", "first") + assignment("v1", "F1", "eis/B", "only") +
@@ -156,7 +157,7 @@ TEST(Generate, GroupsAssignmentsByConnectionInstanceFromTheLastConnectorDescript
 }
 
 TEST(Generate, PlansWithoutConnectionInstancesContributeNothing) {
-  TempDir dir;
+  ScratchWorkDir dir;
   dir.Write("none.xml", "<deployment-plan/>");
   dir.Write("other.xml", plan({"x"},
                               "<module-override><module-descriptor><root-element>connector"
@@ -175,7 +176,7 @@ TEST(Generate, PlansWithoutConnectionInstancesContributeNothing) {
 }
 
 TEST(Generate, ValuesWithQuotesBackslashesAndControlCharactersComeOutIntact) {
-  TempDir dir;
+  ScratchWorkDir dir;
   const std::string value = "C:\\dir \"quoted\"\ttab";
   dir.Write("p.xml",
             plan({"C:\\dir &quot;quoted&quot;&#9;tab", "Pa$$\\"},
@@ -190,19 +191,19 @@ TEST(Generate, ValuesWithQuotesBackslashesAndControlCharactersComeOutIntact) {
 }
 
 TEST(Replace, PutsTheAdaptersAtEveryPlaceholder) {
-  TempDir dir;
+  ScratchWorkDir dir;
   dir.Write("p.xml", simplePlan);
   std::string home = domainHome(dir, deployment("DbAdapter", "p.xml"));
   std::string adapters = Generate(home);
   EXPECT_EQ(Replace("[JCA_PLACEHOLDER|JCA_PLACEHOLDER]", home),
             "[" + adapters + "|" + adapters + "]");
 
-  TempDir empty;
+  ScratchWorkDir empty;
   EXPECT_EQ(Replace("{JCA_PLACEHOLDER\"x\":1}", domainHome(empty, "")), "{\"x\":1}");
 }
 
 TEST(Generate, ReportsUnusableFilesWithStatus255) {
-  TempDir dir;
+  ScratchWorkDir dir;
   const std::string config = dir.Path() + "/config/config.xml";
   EXPECT_EQ(ExpectExit(255, [&] { Generate(dir.Path()); }),
             "Unable to convert file " + config + " to Domain Model due to open " + config +
@@ -237,7 +238,7 @@ TEST(DiscoverProductHome, TakesThePathBeforeOracleCommonOfTheFirstDeploymentHold
             "/SOA/u01/oracle/product/fmw");
   EXPECT_EQ(DiscoverProductHome(FixtureDomain("wls12214-operator-onprem_domain")), "");
 
-  TempDir dir;
+  ScratchWorkDir dir;
   dir.Write("config/config.xml",
             "<domain><app-deployment><source-path>/oracle_common/a.ear</source-path>"
             "</app-deployment><app-deployment><source-path>/fmw/oracle_common/b.ear</source-path>"

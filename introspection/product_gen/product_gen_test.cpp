@@ -138,7 +138,6 @@ TEST(Generate, An11gSoaDomainWithoutServerGroupsKeepsNoProduct) {
 
 TEST(Generate, APlainDomainGetsTheFixedNodesAndTheWlsCatalog) {
   ScratchWorkDir dir;
-  std::string home = CopyFixtureDomain("wls12214-operator-onprem_domain", wls::testing::TempDir());
   TestDomain plain = writeDomain(dir, "12.2.1.3.0", "", "");
   GeneratedVars vars;
   Fragments fragments = Generate(plain.domain, false, plain.home, vars);

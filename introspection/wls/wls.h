@@ -5,10 +5,9 @@
 #include <string_view>
 #include <vector>
 
-// The configuration of one WebLogic domain home, read once per introspection
-// and then queried by discovery and the generators. Values are texts exactly as
-// they stand in the files; an absent element or attribute leaves the empty text
-// or an empty list.
+// The configuration of one WebLogic domain home, read once per introspection and then queried by
+// discovery and the generators. Values are texts exactly as they stand in the files; an absent
+// element or attribute leaves the empty text or an empty list.
 namespace wls {
 
 struct AppDeployment {
@@ -79,8 +78,7 @@ struct ExtentionTemplateRef {
   std::string Name;
 };
 
-// init-info/domain-info.xml: the templates and installed components the domain
-// was built from.
+// init-info/domain-info.xml: the templates and installed components the domain was built from.
 struct DomainInfo {
   wls::DomainTemplateRef DomainTemplateRef;
   std::vector<wls::InstallCompRef> InstallCompRef;
@@ -120,21 +118,18 @@ struct ServerGroup {
   std::string ServerName;  // the last server-name of the group
 };
 
-// init-info/config-groups.xml: server groups and the servers that belong to
-// them.
+// init-info/config-groups.xml: server groups and the servers that belong to them.
 struct ConfigGroups {
   std::vector<wls::Group> Group;
   std::vector<wls::ServerGroup> ServerGroup;
   std::vector<std::string> AppSvcGroup;
   std::vector<std::string> TargetServerGroup;
 
-  // The server of the first server group named `serverGroupName`, or the empty
-  // text.
+  // The server of the first server group named `serverGroupName`, or the empty text.
   std::string FindServerInServerGroup(std::string_view serverGroupName) const;
 };
 
-// config/config.xml with the init-info files and the data-source descriptors
-// attached.
+// config/config.xml with the init-info files and the data-source descriptors attached.
 struct Domain {
   std::string AdminServerName;
   std::string ConfigurationVersion;
@@ -147,8 +142,8 @@ struct Domain {
   wls::DomainInfo DomainInfo;
   wls::ConfigGroups ConfigGroups;
 
-  // Finders: exact, case-sensitive comparisons; the first match in document
-  // order wins; the empty text or nullptr when nothing matches.
+  // Finders: exact, case-sensitive comparisons; the first match in document order wins; the empty
+  // text or nullptr when nothing matches.
   std::string FindClusterForServer(std::string_view serverName) const;
   std::string FindMachineForServer(std::string_view serverName) const;
   std::string FindListenAddressForMachine(std::string_view machineName) const;
@@ -157,24 +152,22 @@ struct Domain {
   const wls::JmsSystemResource* FindJmsModuleFromFileDescriptor(std::string_view fileName) const;
 };
 
-// Loaders. Paths are formed by appending to `domainHome` as given. Every
-// failure prints its message on standard output and throws core::Exit{255}.
+// Loaders. Paths are formed by appending to `domainHome` as given. Every failure prints its message
+// on standard output and throws core::Exit{255}.
 Domain LoadDomain(const std::string& domainHome);
 DomainInfo LoadDomainInfo(const std::string& domainHome);
-// A domain without init-info/config-groups.xml (every 11g domain) has empty
-// config groups.
+// A domain without init-info/config-groups.xml (every 11g domain) has empty config groups.
 ConfigGroups LoadConfigGroups(const std::string& domainHome);
 
-// Parsers of the file texts behind the loaders; false and the parser's error on
-// failure.
+// Parsers of the file texts behind the loaders; false and the parser's error on failure.
 bool ParseDomain(std::string_view text, Domain& domain, std::string& error);
 bool ParseDomainInfo(std::string_view text, DomainInfo& domainInfo, std::string& error);
 bool ParseConfigGroups(std::string_view text, ConfigGroups& configGroups, std::string& error);
 bool ParseJdbcDataSource(std::string_view text, JdbcDataSource& dataSource, std::string& error);
 
-// A property value fit to be written into a generated document: a clear-text
-// value of a property whose name contains "password" (in any letter case)
-// becomes "?"; encrypted values ("{AES}...") and empty ones stay as they are.
+// A property value fit to be written into a generated document: a clear-text value of a property
+// whose name contains "password" (in any letter case) becomes "?"; encrypted values ("{AES}...")
+// and empty ones stay as they are.
 std::string MaskClearTextPassword(std::string_view propertyName, std::string_view value);
 
 }  // namespace wls

@@ -5,22 +5,23 @@
 
 #include <filesystem>
 
+#include "introspection/common/testing.h"
 #include "introspection/wls/testing.h"
 
 namespace wls {
 namespace {
 
+using common::testing::ScratchWorkDir;
 using testing::CopyFixtureDomain;
 using ::testing::ElementsAre;
 using testing::ExpectExit;
 using ::testing::Field;
 using testing::FixtureDomain;
-using testing::TempDir;
 
 const char* const minimalDomainInfo = "<domain-info/>";
 
 // A domain home holding just the given config.xml and an empty domain-info.xml.
-std::string writeDomain(const TempDir& dir, const std::string& configXml) {
+std::string writeDomain(const ScratchWorkDir& dir, const std::string& configXml) {
   dir.Write("config/config.xml", configXml);
   dir.Write("init-info/domain-info.xml", minimalDomainInfo);
   return dir.Path();
@@ -107,8 +108,8 @@ TEST(LoadDomain, An11gDomainWithoutConfigGroupsHasEmptyGroups) {
 }
 
 TEST(LoadDomain, RealDomainsNeedTheirDomainInfoAndKeepUnmatchedDescriptorsApart) {
-  TempDir dir;
-  std::string cfl = CopyFixtureDomain("soa12213-cfl_domain", dir);
+  ScratchWorkDir dir;
+  std::string cfl = CopyFixtureDomain("soa12213-cfl_domain", dir.Path());
   EXPECT_EQ(ExpectExit(255, [&] { LoadDomain(cfl); }),
             "Error reading domain-info.xml file: open " + cfl +
                 "/init-info/domain-info.xml: no such file or directory");
@@ -122,7 +123,7 @@ TEST(LoadDomain, RealDomainsNeedTheirDomainInfoAndKeepUnmatchedDescriptorsApart)
   EXPECT_EQ(domain.FindClusterForServer("ess_server2"), "ess_cluster");
   EXPECT_EQ(domain.FindAppDeployment("wsm-pm")->Target, "soa_cluster,AdminServer");
 
-  std::string onprem = CopyFixtureDomain("wls12214-operator-onprem_domain", dir);
+  std::string onprem = CopyFixtureDomain("wls12214-operator-onprem_domain", dir.Path());
   dir.Write("wls12214-operator-onprem_domain/init-info/domain-info.xml", minimalDomainInfo);
   domain = LoadDomain(onprem);
   ASSERT_EQ(domain.Server.size(), 1u);
@@ -133,7 +134,7 @@ TEST(LoadDomain, RealDomainsNeedTheirDomainInfoAndKeepUnmatchedDescriptorsApart)
 }
 
 TEST(LoadDomain, AttachesDescriptorsByNameInFileOrderAndSkipsOtherFiles) {
-  TempDir dir;
+  ScratchWorkDir dir;
   std::string home = writeDomain(dir,
                                  "<domain><jdbc-system-resource><name>A</name>"
                                  "</jdbc-system-resource><jdbc-system-resource><name>B</name>"
@@ -153,7 +154,7 @@ TEST(LoadDomain, AttachesDescriptorsByNameInFileOrderAndSkipsOtherFiles) {
 }
 
 TEST(LoadDomain, WithoutAJdbcDirectoryLoadsQuietly) {
-  TempDir dir;
+  ScratchWorkDir dir;
   std::string home = writeDomain(dir,
                                  "<domain><jdbc-system-resource><name>A</"
                                  "name></jdbc-system-resource></domain>");
@@ -186,7 +187,7 @@ TEST(LoadDomain, ReportsUnreadableAndMalformedFilesWithStatus255) {
        "This was a problem parsing a data source\nXML syntax error"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchWorkDir dir;
     std::string home = writeDomain(dir, "<domain/>");
     dir.Write(c.file, c.content);
     std::string printed = ExpectExit(255, [&] { LoadDomain(home); });
@@ -196,7 +197,7 @@ TEST(LoadDomain, ReportsUnreadableAndMalformedFilesWithStatus255) {
 }
 
 TEST(LoadDomain, ReadFailuresNameTheFileWithoutALineBreak) {
-  TempDir dir;
+  ScratchWorkDir dir;
   EXPECT_EQ(
       ExpectExit(255, [&] { LoadDomain(dir.Path()); }),
       "Error reading file: open " + dir.Path() + "/config/config.xml: no such file or directory");
@@ -208,7 +209,7 @@ TEST(LoadDomain, ReadFailuresNameTheFileWithoutALineBreak) {
 }
 
 TEST(LoadDomain, AcceptsAnyRootForTheInitInfoFiles) {
-  TempDir dir;
+  ScratchWorkDir dir;
   std::string home = writeDomain(dir, "<domain/>");
   dir.Write("init-info/domain-info.xml", "<x javahome='/j'><extention-template-ref name='n'/></x>");
   dir.Write("init-info/config-groups.xml",

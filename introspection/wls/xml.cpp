@@ -24,9 +24,8 @@ size_t lineOf(std::string_view text, ptrdiff_t offset) {
   return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + end, '\n'));
 }
 
-// Whitespace-only text is kept (a value is what stands in the file); line ends
-// are normalised as XML requires; attribute values are not otherwise changed.
-// No DOCTYPE is interpreted.
+// Whitespace-only text is kept (a value is what stands in the file); line ends are normalised as
+// XML requires; attribute values are not otherwise changed. No DOCTYPE is interpreted.
 constexpr unsigned parseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol |
                                   pugi::parse_ws_pcdata | pugi::parse_declaration;
 
