@@ -72,6 +72,12 @@ int JavaStartCounter::Starts() const {
   return starts;
 }
 
+core::json::Value ParseFragments(const std::string& text) {
+  std::string body = text;
+  if (body.ends_with(",")) body.pop_back();
+  return core::json::Parse("{" + body + "}");
+}
+
 std::string SourceFile(const std::string& relativePath) {
   std::string content, error;
   if (!core::ReadFile(std::string(VORQ_SOURCE_DIR) + "/" + relativePath, content, error)) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/json.h"
 #include "introspection/common/home.h"
 
 // Test support for the packages that run stylesheets.
@@ -41,6 +42,9 @@ class JavaStartCounter {
   std::string countFile_;
   std::string previousPath_;
 };
+
+// Generator output ("key":{...},"key":{...},) parsed as one JSON object.
+core::json::Value ParseFragments(const std::string& text);
 
 // The bytes of a file of the source tree, e.g. "introspection/data/jdbc2vorq.xslt".
 std::string SourceFile(const std::string& relativePath);
