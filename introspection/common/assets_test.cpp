@@ -19,6 +19,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
 namespace fs = std::filesystem;
 
 std::string gzipOf(const std::string& text) {
@@ -35,13 +36,13 @@ std::string gzipOf(const std::string& text) {
   return out;
 }
 
-TEST(Asset, EveryWrittenDataFileIsBuiltInByteForByte) {
+TEST(Asset, EveryDataFileIsBuiltInByteForByte) {
   const char* files[] = {"config2model.xslt", "config2vorq.xslt",     "jdbc2vorq.xslt",
                          "jms2vorq.xslt",     "product-catalog.json", "products.json"};
   for (const char* file : files) {
     std::string source = std::string(VORQ_SOURCE_DIR) + "/introspection/data/" + file;
     std::string expected, content, error;
-    if (!core::ReadFile(source, expected, error)) continue;  // not written yet
+    ASSERT_TRUE(core::ReadFile(source, expected, error)) << error;
     ASSERT_TRUE(Asset(std::string("data/") + file, content, error)) << error;
     EXPECT_EQ(content, expected) << file;
   }
@@ -57,10 +58,13 @@ TEST(Asset, NamesNeedTheDataPrefixAndMayUseBackslashes) {
   EXPECT_THAT(content, StartsWith("PK\x03\x04"));
 }
 
-TEST(Asset, TableHoldsOnlyDataNames) {
-  for (const bindata::Stream& stream : bindata::Streams()) {
-    EXPECT_THAT(std::string(stream.name), StartsWith("data/"));
-  }
+TEST(Asset, TableHoldsExactlyTheSevenAssets) {
+  std::vector<std::string> names;
+  for (const bindata::Stream& stream : bindata::Streams()) names.emplace_back(stream.name);
+  EXPECT_THAT(names, UnorderedElementsAre("data/config2model.xslt", "data/config2vorq.xslt",
+                                          "data/jdbc2vorq.xslt", "data/jms2vorq.xslt",
+                                          "data/product-catalog.json", "data/products.json",
+                                          "data/saxon-9.jar"));
 }
 
 TEST(BindataRead, DecompressesWholeStreamsAndRejectsDamagedOnes) {
