@@ -24,7 +24,7 @@ std::string join(const std::vector<std::string>& items) {
 
 void announce(const core::process::Command& command) {
   for (const std::string& variable : command.extraEnv)
-    core::Print(style.prefix + "Setting " + variable + "\n\n");
+    core::Print(style.prefix + "Setting " + variable + style.settingEnd);
   if (style.announce)
     core::Print(style.prefix + "Executing command [ " + command.exe + " " + join(command.args) + " ]\n");
 }

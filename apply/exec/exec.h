@@ -14,6 +14,7 @@ struct Style {
   std::string prefix = "Vorq (patch agent): ";
   bool announce = true;           // print "Executing command [ ... ]" before each child
   bool extraEnvReplaces = true;   // an extra NAME=value replaces an inherited NAME
+  std::string settingEnd = "\n\n";  // what follows each "Setting NAME=value" line
 };
 extern Style style;
 

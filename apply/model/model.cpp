@@ -1,5 +1,7 @@
 #include "apply/model/model.h"
 
+#include <span>
+
 #include "core/console.h"
 #include "core/exit.h"
 #include "core/files.h"
@@ -11,18 +13,32 @@ using core::json::Value;
 
 namespace {
 
-void decodePatch(Decoder& decoder, const Value& object, Patch& patch) {
+// The keys of a patch record in record order; the SPARC edition knows only the first five.
+struct PatchField {
+  const char* key;
+  VObj Patch::*member;
+};
+constexpr PatchField kPatchFields[] = {
+    {"vorqId", &Patch::ID},
+    {"file", &Patch::File},
+    {"description", &Patch::Description},
+    {"prereqPatchIds", &Patch::PreReqPatchIds},
+    {"ensure", &Patch::Ensure},
+    {"clearTmp", &Patch::ClearTmp},
+    {"clearCache", &Patch::ClearCache},
+    {"subPath", &Patch::SubPath},
+    {"isSpb", &Patch::IsSpb},
+    {"updateOpatch", &Patch::UpdateOpatch},
+};
+
+std::span<const PatchField> patchFields(Edition edition) {
+  return edition == Edition::Sparc ? std::span(kPatchFields).first(5) : std::span(kPatchFields);
+}
+
+void decodePatch(Decoder& decoder, const Value& object, Patch& patch, Edition edition) {
   if (object.is_null() || !decoder.ExpectObject(object, "patch")) return;
-  DecodeVObj(decoder, object, "vorqId", patch.ID);
-  DecodeVObj(decoder, object, "file", patch.File);
-  DecodeVObj(decoder, object, "description", patch.Description);
-  DecodeVObj(decoder, object, "prereqPatchIds", patch.PreReqPatchIds);
-  DecodeVObj(decoder, object, "ensure", patch.Ensure);
-  DecodeVObj(decoder, object, "clearTmp", patch.ClearTmp);
-  DecodeVObj(decoder, object, "clearCache", patch.ClearCache);
-  DecodeVObj(decoder, object, "subPath", patch.SubPath);
-  DecodeVObj(decoder, object, "isSpb", patch.IsSpb);
-  DecodeVObj(decoder, object, "updateOpatch", patch.UpdateOpatch);
+  for (const PatchField& field : patchFields(edition))
+    DecodeVObj(decoder, object, field.key, patch.*field.member);
 }
 
 void decodeNodeTemplate(Decoder& decoder, const Value& object, InputNodeTemplate& nodeTemplate) {
@@ -66,33 +82,25 @@ Value encodeVObj(const VObj& value) {
   return object;
 }
 
-Value encodePatch(const Patch& patch) {
+Value encodePatch(const Patch& patch, Edition edition) {
   Value object = Value::object();
-  object["vorqId"] = encodeVObj(patch.ID);
-  object["file"] = encodeVObj(patch.File);
-  object["description"] = encodeVObj(patch.Description);
-  object["prereqPatchIds"] = encodeVObj(patch.PreReqPatchIds);
-  object["ensure"] = encodeVObj(patch.Ensure);
-  object["clearTmp"] = encodeVObj(patch.ClearTmp);
-  object["clearCache"] = encodeVObj(patch.ClearCache);
-  object["subPath"] = encodeVObj(patch.SubPath);
-  object["isSpb"] = encodeVObj(patch.IsSpb);
-  object["updateOpatch"] = encodeVObj(patch.UpdateOpatch);
+  for (const PatchField& field : patchFields(edition)) object[field.key] = encodeVObj(patch.*field.member);
   return object;
 }
 
 std::string braces(const VObj& value) { return "{" + value.Value + "}"; }
 
-std::string dumpPatch(const Patch& p) {
-  return "{" + braces(p.ID) + " " + braces(p.File) + " " + braces(p.Description) + " " +
-         braces(p.PreReqPatchIds) + " " + braces(p.Ensure) + " " + braces(p.ClearTmp) + " " +
-         braces(p.ClearCache) + " " + braces(p.SubPath) + " " + braces(p.IsSpb) + " " +
-         braces(p.UpdateOpatch) + "}";
+std::string dumpPatch(const Patch& patch, Edition edition) {
+  std::string fields;
+  for (const PatchField& field : patchFields(edition))
+    fields += (fields.empty() ? "" : " ") + braces(patch.*field.member);
+  return "{" + fields + "}";
 }
 
-std::string dumpProduct(const Product& product) {
+std::string dumpProduct(const Product& product, Edition edition) {
   std::string patches;
-  for (const Patch& patch : product.Patches) patches += (patches.empty() ? "" : " ") + dumpPatch(patch);
+  for (const Patch& patch : product.Patches)
+    patches += (patches.empty() ? "" : " ") + dumpPatch(patch, edition);
   return "{" + braces(product.Home) + " " + braces(product.Version) + " [" + patches + "]}";
 }
 
@@ -132,12 +140,12 @@ Decoded<Model> DecodePlatformModel(std::string_view text) {
   return result;
 }
 
-Decoded<Product> LoadProductFromRawJSON(const RawJSON& productRaw) {
-  return decodeRaw<Product>(productRaw, "Product", [](Decoder& decoder, const Value& object, Product& product) {
+Decoded<Product> LoadProductFromRawJSON(const RawJSON& productRaw, Edition edition) {
+  return decodeRaw<Product>(productRaw, "Product", [edition](Decoder& decoder, const Value& object, Product& product) {
     DecodeVObj(decoder, object, "home", product.Home);
     DecodeVObj(decoder, object, "version", product.Version);
     decoder.List(object, "patch", product.Patches,
-                 [&](const Value& element, Patch& patch) { decodePatch(decoder, element, patch); });
+                 [&](const Value& element, Patch& patch) { decodePatch(decoder, element, patch, edition); });
   });
 }
 
@@ -174,8 +182,8 @@ Model LoadPlatformModelFromFile(const std::string& file) {
   return std::move(decoded.record);
 }
 
-Product LoadProduct(const Model& input, const std::string& nodeTemplateID) {
-  return recordOrExit(LoadProductFromRawJSON(PropertiesOf(input, nodeTemplateID)), nodeTemplateID);
+Product LoadProduct(const Model& input, const std::string& nodeTemplateID, Edition edition) {
+  return recordOrExit(LoadProductFromRawJSON(PropertiesOf(input, nodeTemplateID), edition), nodeTemplateID);
 }
 
 Domain LoadDomain(const Model& input, const std::string& nodeTemplateID) {
@@ -188,23 +196,23 @@ Server LoadServer(const Model& input, const std::string& nodeTemplateID) {
   return decoded.record;
 }
 
-Value EncodeProduct(const Product& product) {
+Value EncodeProduct(const Product& product, Edition edition) {
   Value object = Value::object();
   object["home"] = encodeVObj(product.Home);
   object["version"] = encodeVObj(product.Version);
   object["patch"] = nullptr;
-  for (const Patch& patch : product.Patches) object["patch"].push_back(encodePatch(patch));
+  for (const Patch& patch : product.Patches) object["patch"].push_back(encodePatch(patch, edition));
   return object;
 }
 
-std::string Encode(const OutputModel& model) {
+std::string Encode(const OutputModel& model, Edition edition) {
   Value nodeTemplates = Value::object();
   for (const auto& [key, nodeTemplate] : model.Data.NodeTemplates) {
     Value entry = Value::object();
     entry["id"] = nodeTemplate.ID;
     entry["name"] = nodeTemplate.Name;
     entry["type"] = nodeTemplate.Type;
-    entry["properties"] = EncodeProduct(nodeTemplate.Properties);
+    entry["properties"] = EncodeProduct(nodeTemplate.Properties, edition);
     entry["requirements"] = Value::object();
     entry["capabilities"] = Value::object();
     nodeTemplates[key] = std::move(entry);
@@ -214,8 +222,8 @@ std::string Encode(const OutputModel& model) {
   return core::json::Dump(document);
 }
 
-void WriteToFile(const OutputModel& model, const std::string& file, bool verbose) {
-  std::string text = Encode(model);
+void WriteToFile(const OutputModel& model, const std::string& file, bool verbose, Edition edition) {
+  std::string text = Encode(model, edition);
   if (verbose) core::Print(text + "\n");
   std::string error;
   if (!core::WriteFileAtomic(file, text, error)) {
@@ -224,11 +232,11 @@ void WriteToFile(const OutputModel& model, const std::string& file, bool verbose
   }
 }
 
-std::string DumpText(const OutputModel& model) {
+std::string DumpText(const OutputModel& model, Edition edition) {
   std::string entries;
   for (const auto& [key, t] : model.Data.NodeTemplates) {
     if (!entries.empty()) entries += " ";
-    entries += key + ":{" + t.ID + " " + t.Name + " " + t.Type + " " + dumpProduct(t.Properties) + " {} {}}";
+    entries += key + ":{" + t.ID + " " + t.Name + " " + t.Type + " " + dumpProduct(t.Properties, edition) + " {} {}}";
   }
   return "&{{map[" + entries + "]}}";
 }

@@ -82,6 +82,11 @@ struct OutputModel {
   OutputData Data;
 };
 
+// Which patch keys are read and written: the SPARC edition's record has only the first five
+// (vorqId, file, description, prereqPatchIds, ensure); its other fields stay empty, and the keys
+// of the others in fc.json are ignored like any unknown key.
+enum class Edition { Full, Sparc };
+
 // A record decoded as far as possible, with the decoder's first error ("" when none).
 template <class Record>
 struct Decoded {
@@ -91,7 +96,7 @@ struct Decoded {
 
 // Decoding without side effects; the loaders below add the messages and the exit.
 Decoded<Model> DecodePlatformModel(std::string_view text);
-Decoded<Product> LoadProductFromRawJSON(const RawJSON& productRaw);
+Decoded<Product> LoadProductFromRawJSON(const RawJSON& productRaw, Edition edition = Edition::Full);
 Decoded<Domain> LoadDomainFromRawJSON(const RawJSON& domainRaw);
 Decoded<Server> LoadServerFromRawJSON(const RawJSON& serverRaw);
 
@@ -105,17 +110,19 @@ const RawJSON& PropertiesOf(const Model& input, const std::string& nodeTemplateI
 
 // These end the process with status 255 after printing the message of the failure.
 Model LoadPlatformModelFromFile(const std::string& file);
-Product LoadProduct(const Model& input, const std::string& nodeTemplateID);
+Product LoadProduct(const Model& input, const std::string& nodeTemplateID,
+                    Edition edition = Edition::Full);
 Domain LoadDomain(const Model& input, const std::string& nodeTemplateID);
 // Never ends the process: a missing or undecodable server prints an empty line and is empty.
 Server LoadServer(const Model& input, const std::string& nodeTemplateID);
 
 // Compact JSON of the output model, fields in record order, map keys sorted.
-std::string Encode(const OutputModel& model);
-core::json::Value EncodeProduct(const Product& product);
-void WriteToFile(const OutputModel& model, const std::string& file, bool verbose);
+std::string Encode(const OutputModel& model, Edition edition = Edition::Full);
+core::json::Value EncodeProduct(const Product& product, Edition edition = Edition::Full);
+void WriteToFile(const OutputModel& model, const std::string& file, bool verbose,
+                 Edition edition = Edition::Full);
 
 // The plain nested text form of the output model written to the log ("&{{map[...]}}").
-std::string DumpText(const OutputModel& model);
+std::string DumpText(const OutputModel& model, Edition edition = Edition::Full);
 
 }  // namespace model

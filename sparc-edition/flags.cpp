@@ -1,0 +1,134 @@
+#include "sparc-edition/flags.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "core/console.h"
+#include "core/exit.h"
+
+namespace sparc {
+
+namespace {
+
+struct Definition {
+  std::string name;
+  bool isBool;
+  std::string defaultText;
+  std::string usage;
+  bool* boolTarget;
+  std::string* stringTarget;
+};
+
+std::vector<Definition> definitions(Flags& flags) {
+  return {
+      {"dry-run", true, "false", "Perform a dry run", &flags.dryRun, nullptr},
+      {"v", true, "false", "Run in verbose mode", &flags.verbose, nullptr},
+      {"t", true, "false", "Write output.json to temp directory", &flags.temp, nullptr},
+      {"temp-directory", false, "/tmp", "Temp directory", nullptr, &flags.tempDir},
+  };
+}
+
+// A double-quoted literal with backslash escapes, as the messages show values.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string usageText(const std::string& program, std::vector<Definition> defs) {
+  std::sort(defs.begin(), defs.end(),
+            [](const Definition& a, const Definition& b) { return a.name < b.name; });
+  std::string text = "Usage of " + program + ":\n";
+  for (const Definition& def : defs) {
+    text += "  -" + def.name + "=" + (def.isBool ? def.defaultText : quoted(def.defaultText)) +
+            ": " + def.usage + "\n";
+  }
+  return text;
+}
+
+std::optional<bool> parseBool(const std::string& value) {
+  for (const char* yes : {"1", "t", "T", "true", "TRUE", "True"})
+    if (value == yes) return true;
+  for (const char* no : {"0", "f", "F", "false", "FALSE", "False"})
+    if (value == no) return false;
+  return std::nullopt;
+}
+
+struct Failure {
+  std::string message;  // empty for a help request
+};
+
+// Parses one flag at args[i] (advancing i); returns false when parsing stops before it.
+bool parseOne(const std::vector<std::string>& args, size_t& i, std::vector<Definition>& defs) {
+  const std::string& arg = args[i];
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  size_t dashes = arg[1] == '-' ? 2 : 1;
+  if (dashes == 2 && arg.size() == 2) {
+    ++i;
+    return false;
+  }
+  std::string name = arg.substr(dashes);
+  if (name.empty() || name[0] == '-' || name[0] == '=') throw Failure{"bad flag syntax: " + arg};
+  ++i;
+  std::optional<std::string> value;
+  if (size_t equals = name.find('='); equals != std::string::npos) {
+    value = name.substr(equals + 1);
+    name.resize(equals);
+  }
+  auto def =
+      std::find_if(defs.begin(), defs.end(), [&](const Definition& d) { return d.name == name; });
+  if (def == defs.end()) {
+    if (name == "help" || name == "h") throw Failure{};
+    throw Failure{"flag provided but not defined: -" + name};
+  }
+  if (def->isBool) {
+    std::optional<bool> parsed = value ? parseBool(*value) : std::optional<bool>(true);
+    if (!parsed)
+      throw Failure{"invalid boolean value " + quoted(*value) + " for -" + name + ": parse error"};
+    *def->boolTarget = *parsed;
+    return true;
+  }
+  if (!value) {
+    if (i >= args.size()) throw Failure{"flag needs an argument: -" + name};
+    value = args[i++];
+  }
+  *def->stringTarget = *value;
+  return true;
+}
+
+}  // namespace
+
+Flags ParseFlags(const std::string& program, const std::vector<std::string>& args) {
+  Flags flags;
+  std::vector<Definition> defs = definitions(flags);
+  try {
+    size_t i = 0;
+    while (i < args.size() && parseOne(args, i, defs)) {
+    }
+  } catch (const Failure& failure) {
+    if (!failure.message.empty()) core::PrintError(failure.message + "\n");
+    core::PrintError(usageText(program, defs));
+    throw core::Exit{2};
+  }
+  return flags;
+}
+
+}  // namespace sparc
