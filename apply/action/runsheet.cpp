@@ -1,5 +1,6 @@
 #include "apply/action/runsheet.h"
 
+#include <list>
 #include <map>
 #include <unordered_map>
 
@@ -33,32 +34,35 @@ bool isSkipped(const model::InputNodeTemplate& nodeTemplate) {
   return ids.contains(nodeTemplate.ID) || names.contains(nodeTemplate.Name);
 }
 
-// An ordered list of ids with constant-time membership.
+// The outstanding prerequisites: ids in the order recorded, without repeats, with constant-time
+// membership and removal.
 class IdList {
  public:
-  bool contains(const std::string& id) const { return members_.contains(id); }
+  bool contains(const std::string& id) const { return positions_.contains(id); }
   bool empty() const { return order_.empty(); }
-  void append(const std::string& id) {
-    order_.push_back(id);
-    members_.insert(id);
-  }
+  void append(const std::string& id) { positions_.emplace(id, order_.insert(order_.end(), id)); }
+  // All ids joined by one blank; a very long list is cut short so that logging it stays cheap.
   std::string joined() const {
+    constexpr size_t shown = 50;
     std::string text;
-    for (size_t i = 0; i < order_.size(); ++i) text += (i ? " " : "") + order_[i];
+    size_t count = 0;
+    for (const std::string& id : order_) {
+      if (count++ == shown) return text + " ... and " + std::to_string(order_.size() - shown) + " more";
+      text += (count > 1 ? " " : "") + id;
+    }
     return text;
   }
-  // Drops the first occurrence of `id`, logging the list as it stood.
   void remove(const std::string& id) {
     say("Removing patch " + id + " from dependent patches list: " + joined());
-    auto found = std::find(order_.begin(), order_.end(), id);
-    if (found == order_.end()) return;
-    order_.erase(found);
-    if (std::find(order_.begin(), order_.end(), id) == order_.end()) members_.erase(id);
+    auto found = positions_.find(id);
+    if (found == positions_.end()) return;
+    order_.erase(found->second);
+    positions_.erase(found);
   }
 
  private:
-  std::vector<std::string> order_;
-  std::unordered_set<std::string> members_;
+  std::list<std::string> order_;
+  std::unordered_map<std::string, std::list<std::string>::iterator> positions_;
 };
 
 // The patches selected by one product pass, in order, with constant-time lookup by id.
