@@ -10,6 +10,7 @@
 
 #include "apply/action/apply.h"
 #include "apply/action/completion.h"
+#include "apply/action/introspection.h"
 #include "apply/action/runner.h"
 #include "apply/exec/exec.h"
 #include "core/console.h"
@@ -120,6 +121,7 @@ std::unique_ptr<CLI::App> NewRootCmd(Flags& flags) {
   });
   addHelpCommand(*root);
   AddCompletionCommand(*root);
+  AddIntrospectionCommands(*root, flags);
   flags.key = VORQ_DEFAULT_API_KEY;
   root->add_flag("--debug", flags.debug, "Run in debug mode. Finer logging than verbose.");
   root->add_option("-H,--host", flags.host, "Vorq Studio Hostname")->capture_default_str();

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/json.h"
-#include "core/process.h"
+#include "introspection/common/assets.h"
+#include "introspection/common/testing.h"
+#include "introspection/common/xslt.h"
 
 namespace introspect {
 namespace {
@@ -23,16 +25,15 @@ const std::string kSoaDomain = kSource + "/introspection/testdata/domains/soa122
 const std::string kOnpremDomain =
     kSource + "/introspection/testdata/domains/wls12214-operator-onprem_domain";
 
+// Runs a stylesheet of the source tree as the introspection does, with the built-in processor.
 std::string transform(const std::string& stylesheet, const std::string& domainHome,
-                      const std::vector<std::string>& params) {
-  core::process::Command command{
-      "java",
-      {"-cp", "/usr/share/java/saxonb.jar", "net.sf.saxon.Transform", "-versionmsg:off",
-       domainHome + "/config/config.xml", kSource + "/introspection/data/" + stylesheet}};
-  command.args.insert(command.args.end(), params.begin(), params.end());
-  core::process::Result result = core::process::RunCaptured(command);
-  EXPECT_TRUE(result.ok) << result.error << "\n" << result.err;
-  return result.out;
+                      const common::XsltParams& params) {
+  common::testing::ScratchWorkDir scratch;
+  common::PrepareSaxon();
+  common::XsltRun run = common::ProcessXsltJavaWithParams(
+      kSource + "/introspection/data/" + stylesheet, domainHome + "/config/config.xml", params);
+  EXPECT_TRUE(run.ok) << run.error;
+  return run.output;
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -51,11 +52,11 @@ Value parseWithPlaceholdersFilled(std::string text) {
   return core::json::Parse(text);
 }
 
-Value blueprint(const std::string& domainHome, const std::vector<std::string>& params = {}) {
+Value blueprint(const std::string& domainHome, const common::XsltParams& params = {}) {
   return parseWithPlaceholdersFilled(transform("config2vorq.xslt", domainHome, params));
 }
 
-Value model(const std::string& domainHome, const std::vector<std::string>& params = {}) {
+Value model(const std::string& domainHome, const common::XsltParams& params = {}) {
   return parseWithPlaceholdersFilled(transform("config2model.xslt", domainHome, params));
 }
 
@@ -76,7 +77,7 @@ std::string paramValue(const Value& params, const std::string& name) {
 }
 
 TEST(BlueprintStylesheet, RealSoaDomainLeavesOutProductResources) {
-  std::string text = transform("config2vorq.xslt", kSoaDomain, {"independent-as=false"});
+  std::string text = transform("config2vorq.xslt", kSoaDomain, {{"independent-as", "false"}});
   for (const char* placeholder :
        {"PRODUCTS_PLACEHOLDER", "CLUSTERS_PLACEHOLDER", "JDBC_PLACEHOLDER", "JCA_PLACEHOLDER",
         "JMS_PLACEHOLDER", "TARGETING_PLACEHOLDER"})
@@ -114,7 +115,7 @@ TEST(BlueprintStylesheet, RealSoaDomainLeavesOutProductResources) {
 }
 
 TEST(BlueprintStylesheet, RichDomainKeepsHostileValuesIntact) {
-  Value nodes = templates(blueprint(kRichDomain, {"independent-as=false"}));
+  Value nodes = templates(blueprint(kRichDomain, {{"independent-as", "false"}}));
   const Value& start = nodes["zqj.wls.AdminServer-1"]["properties"]["serverStart"];
   EXPECT_EQ(start["classPath"]["_value"], "C:\\oracle\\lib;/u01/lib/\"quoted\".jar");
   EXPECT_EQ(start["arguments"]["_value"],
@@ -128,7 +129,7 @@ TEST(BlueprintStylesheet, RichDomainKeepsHostileValuesIntact) {
 }
 
 TEST(BlueprintStylesheet, RichDomainDescribesEachKindOfResource) {
-  Value nodes = templates(blueprint(kRichDomain, {"independent-as=false"}));
+  Value nodes = templates(blueprint(kRichDomain, {{"independent-as", "false"}}));
   EXPECT_EQ(keys(nodes), (std::vector<std::string>{
                              "zqj.wls.AdminServer-1",
                              "zqj.wls.LogFilter-Errors only",
@@ -194,9 +195,11 @@ TEST(BlueprintStylesheet, RichDomainDescribesEachKindOfResource) {
 }
 
 TEST(BlueprintStylesheet, ParametersSwitchTheAdminGroupClustersAndCloudSettings) {
-  std::string text =
-      transform("config2vorq.xslt", kRichDomain,
-                {"independent-as=true", "untargeted-machine=m3", "vanilla-wls=true", "soacs=true"});
+  std::string text = transform("config2vorq.xslt", kRichDomain,
+                               {{"independent-as", "true"},
+                                {"untargeted-machine", "m3"},
+                                {"vanilla-wls", "true"},
+                                {"soacs", "true"}});
   EXPECT_EQ(text.find("TARGETING_PLACEHOLDER"), std::string::npos);
   Value nodes = templates(parseWithPlaceholdersFilled(text));
   EXPECT_EQ(nodes["zqj.infra.ComputeGroup-as"]["capabilities"],
@@ -263,7 +266,7 @@ TEST(BlueprintStylesheet, VersionDecidesMavenAndTheMachineGenerationSwitch) {
 }
 
 TEST(ModelStylesheet, RealSoaDomain) {
-  std::string text = transform("config2model.xslt", kSoaDomain, {"independent-as=false"});
+  std::string text = transform("config2model.xslt", kSoaDomain, {{"independent-as", "false"}});
   EXPECT_NE(text.find("\"BP_PLACEHOLDER\""), std::string::npos);
   EXPECT_NE(text.find("RCU_URL"), std::string::npos);
   EXPECT_NE(text.find("RCU_PREFIX"), std::string::npos);
@@ -295,7 +298,7 @@ TEST(ModelStylesheet, RealSoaDomain) {
 }
 
 TEST(ModelStylesheet, MachinesServersAndKeystores) {
-  Value nodes = templates(model(kRichDomain, {"independent-as=false"}));
+  Value nodes = templates(model(kRichDomain, {{"independent-as", "false"}}));
   EXPECT_EQ(keys(nodes), (std::vector<std::string>{
                              "m1",
                              "zqj.wls.Machine-m1",
@@ -366,8 +369,9 @@ TEST(ModelStylesheet, MachinesServersAndKeystores) {
 }
 
 TEST(ModelStylesheet, IndependentAdminServerAndCloudVariant) {
-  Value nodes = templates(model(
-      kRichDomain, {"independent-as=true", "untargeted-machine=m\"$(touch pwned)", "soacs=true"}));
+  Value nodes = templates(model(kRichDomain, {{"independent-as", "true"},
+                                              {"untargeted-machine", "m\"$(touch pwned)"},
+                                              {"soacs", "true"}}));
   for (const char* host : {"m1", "m\"$(touch pwned)"}) {
     EXPECT_EQ(nodes[host]["requirements"],
               Value::parse(R"({"zqj.infra.ComputeGroup":["zqj.infra.ComputeGroup-as"]})"))
@@ -390,7 +394,8 @@ TEST(ModelStylesheet, DefaultPasswordIsAParameter) {
   EXPECT_EQ(paramValue(standard["zqj.def.Product-rcu"]["properties"]["param"], "db-sys-password"),
             "{AES}Qm3TzR8uKd1pYe6NcF2bHs==");
 
-  Value chosen = templates(model(kOnpremDomain, {"default-encrypted-password={AES}other\"one"}));
+  Value chosen =
+      templates(model(kOnpremDomain, {{"default-encrypted-password", "{AES}other\"one"}}));
   EXPECT_EQ(chosen["zqj.wls.Domain-1"]["properties"]["admin"]["password"]["_value"],
             "{AES}other\"one");
   EXPECT_EQ(paramValue(chosen["zqj.def.Product-rcu"]["properties"]["param"], "db-password"),
