@@ -26,40 +26,6 @@ struct Context {
   model::Domain domain;
 };
 
-[[noreturn]] void refuse(const std::string& what, const std::string& value, const std::string& why) {
-  core::Print(prefix + "Refusing to change anything: " + what + " \"" + value + "\" is unsafe (" + why + ")\n");
-  throw core::Exit{255};
-}
-
-void refuseIfUnsafe(const std::string& what, const std::string& value, const std::string& why) {
-  if (!why.empty()) refuse(what, value, why);
-}
-
-bool unzippedBeforeRollback(const model::Patch& patch) { return patch.IsSpb.Value == "true"; }
-
-// Everything from fc.json that becomes a path or a tool argument is checked before the first
-// change, so that a bad value stops the run with nothing half done.
-void checkSafety(const sort::PatchGraph& graph, const Context& context) {
-  if (graph.empty()) return;
-  if (patch::TempDir.empty()) refuse("temporary directory", patch::TempDir, "it could not be created");
-  bool clearsServers = false;
-  for (const sort::PatchToApply& p : graph) {
-    const model::Patch& details = p.Details;
-    refuseIfUnsafe("patch id", details.ID.Value, patch::UnsafePatchId(details.ID.Value));
-    refuseIfUnsafe("subPath", details.SubPath.Value, patch::UnsafeSubPath(details.SubPath.Value));
-    if (details.Ensure.Value != "absent" || unzippedBeforeRollback(details))
-      refuseIfUnsafe("patch file", details.File.Value, patch::UnsafeArchive(details.File.Value));
-    if (p.Home.empty()) refuse("home of patch", details.ID.Value, "the home is empty");
-    if (UsesSmartUpdate(p.ProductID, context.version) && context.fmwHome.empty())
-      refuse("Fusion Middleware home for patch", details.ID.Value, "the home is empty");
-    if (details.Ensure.Value != "absent")
-      clearsServers |= patch::IsTrue(details.ClearTmp.Value) || patch::IsTrue(details.ClearCache.Value);
-  }
-  if (!clearsServers) return;
-  for (const std::string& name : patch::ServerNamesToClean(context.input))
-    refuseIfUnsafe("server name", name, patch::UnsafeServerName(name));
-}
-
 void deleteEnvSh() {
   say("Deleting env.sh for Vorq classpath reload");
   exec::Run("rm", {"-f", "env.sh"});
@@ -73,7 +39,7 @@ void unzip(const sort::PatchToApply& p, const Context& context) {
 void rollback(const sort::PatchToApply& p, const Context& context) {
   const model::Patch& d = p.Details;
   say(" Reverting " + d.ID.Value + ".\n");
-  if (unzippedBeforeRollback(d)) unzip(p, context);
+  if (patch::UnzipsBeforeRollback(d)) unzip(p, context);
   runner->Rollback(d.ID.Value, p.Home, context.fmwHome, p.ProductID, context.version, d.IsSpb.Value, d.SubPath.Value);
 }
 
@@ -108,7 +74,7 @@ model::OutputModel Apply(const model::Model& input) {
     core::log::Print(ordered.error);
     throw core::Exit{255};
   }
-  checkSafety(ordered.graph, context);
+  patch::CheckBeforeChanges(ordered.graph, input, patch::TempDir, context.fmwHome, context.version, prefix);
 
   for (const sort::PatchToApply& p : ordered.graph) {
     if (p.Details.Ensure.Value == "reapplied") rollback(p, context);

@@ -19,10 +19,6 @@ std::vector<model::Patch> idsAsPatches(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-bool UsesSmartUpdate(const std::string& nodeTemplateID, const std::string& version) {
-  return nodeTemplateID == "zqj.def.Product-weblogic" && version.starts_with("11");
-}
-
 void RealRunner::Cleanup(const model::Model& input, const std::string& id, const std::string& domainAserverHome,
                          const std::string& domainMserverHome, const std::string& clearTmp,
                          const std::string& clearCache) {
@@ -33,27 +29,27 @@ bool RealRunner::Exists(const std::string& id, const std::string& home) { return
 
 std::vector<model::Patch> RealRunner::Introspect(const std::string& home, const std::string& fmw_home,
                                                  const std::string& nodeTemplateID, const std::string& version) {
-  if (UsesSmartUpdate(nodeTemplateID, version)) return idsAsPatches(bsu::Introspect(home, fmw_home));
+  if (bsu::UsesSmartUpdate(nodeTemplateID, version)) return idsAsPatches(bsu::Introspect(home, fmw_home));
   return patch::Introspect(home);
 }
 
 void RealRunner::Rollback(const std::string& id, const std::string& home, const std::string& fmw_home,
                           const std::string& nodeTemplateID, const std::string& version,
                           const std::string& isSpb, const std::string& subPath) {
-  if (UsesSmartUpdate(nodeTemplateID, version)) return bsu::Rollback(id, home, fmw_home);
+  if (bsu::UsesSmartUpdate(nodeTemplateID, version)) return bsu::Rollback(id, home, fmw_home);
   patch::Rollback(id, home, isSpb, subPath);
 }
 
 void RealRunner::Run(const std::string& id, const std::string& home, const std::string& fmw_home,
                      const std::string& nodeTemplateID, const std::string& version, const std::string& subPath,
                      const std::string& isSpb, const std::string& updateOpatch) {
-  if (UsesSmartUpdate(nodeTemplateID, version)) return bsu::Run(id, home, fmw_home);
+  if (bsu::UsesSmartUpdate(nodeTemplateID, version)) return bsu::Run(id, home, fmw_home);
   patch::Run(id, home, subPath, isSpb, updateOpatch);
 }
 
 void RealRunner::Unzip(const std::string& id, const std::string& file, const std::string& fmw_home,
                        const std::string& nodeTemplateID, const std::string& version) {
-  if (UsesSmartUpdate(nodeTemplateID, version)) return bsu::Unzip(id, file, fmw_home);
+  if (bsu::UsesSmartUpdate(nodeTemplateID, version)) return bsu::Unzip(id, file, fmw_home);
   patch::Unzip(id, file);
 }
 

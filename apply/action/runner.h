@@ -47,9 +47,6 @@ class RealRunner : public Runner {
              const std::string& nodeTemplateID, const std::string& version) override;
 };
 
-// Whether a call for this node template and Fusion Middleware version goes to Smart Update.
-bool UsesSmartUpdate(const std::string& nodeTemplateID, const std::string& version);
-
 // Set by start-up (WireRunners); tests may put their own runner here.
 extern Runner* runner;
 

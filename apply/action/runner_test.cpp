@@ -1,4 +1,4 @@
-#include "apply/action/runner.h"
+#include "apply/bsu/bsu.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST(Dispatch, SmartUpdateOnlyForTheWeblogicProductOfAnElevenHome) {
       {"", "11.1.1.9", false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(UsesSmartUpdate(c.nodeTemplateID, c.version), c.smartUpdate) << c.nodeTemplateID << " " << c.version;
+    EXPECT_EQ(bsu::UsesSmartUpdate(c.nodeTemplateID, c.version), c.smartUpdate) << c.nodeTemplateID << " " << c.version;
 }
 
 }  // namespace

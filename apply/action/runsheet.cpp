@@ -18,22 +18,6 @@ constexpr int maxAttempts = 10;
 
 void say(const std::string& message) { core::log::Print(prefix + message); }
 
-enum class VersionClass { Twelve, Eleven, None };
-
-VersionClass classOf(const std::string& version) {
-  if (version.starts_with("12.")) return VersionClass::Twelve;
-  if (version.starts_with("11.")) return VersionClass::Eleven;
-  return VersionClass::None;
-}
-
-bool isSkipped(const model::InputNodeTemplate& nodeTemplate) {
-  static const std::unordered_set<std::string> ids = {
-      "zqj.def.Product-rcu", "zqj.def.Product-java", "zqj.def.Product-oag", "zqj.def.Product-oag-slave",
-      "zqj.def.Product-oag-analytics"};
-  static const std::unordered_set<std::string> names = {"maven", "ant", "oag", "oag-slave", "oag-analytics"};
-  return ids.contains(nodeTemplate.ID) || names.contains(nodeTemplate.Name);
-}
-
 // The outstanding prerequisites: ids in the order recorded, without repeats, with constant-time
 // membership and removal.
 class IdList {
@@ -85,10 +69,10 @@ class Builder {
  public:
   Builder(const model::InputNodeTemplate& fmwNodeTemplate, const model::Product& fmwDefinition)
       : fmwNodeTemplate_(fmwNodeTemplate), fmwDefinition_(fmwDefinition),
-        versionClass_(classOf(fmwDefinition.Version.Value)) {}
+        versionClass_(model::ClassOfVersion(fmwDefinition.Version.Value)) {}
 
   Runsheet Build(const model::Model& input) {
-    if (versionClass_ == VersionClass::Twelve) installed_ = inventory(fmwDefinition_.Home.Value, "", "");
+    if (versionClass_ == model::VersionClass::Twelve) installed_ = inventory(fmwDefinition_.Home.Value, "", "");
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
       say("Creating runsheet - attempt " + std::to_string(attempt));
       for (const auto& [key, nodeTemplate] : input.Data.NodeTemplates) visit(nodeTemplate);
@@ -123,7 +107,7 @@ class Builder {
 
   void visit(const model::InputNodeTemplate& nodeTemplate) {
     say("Product name: " + nodeTemplate.Name);
-    if (nodeTemplate.Type != "zqj.def.Product" || isSkipped(nodeTemplate)) return;
+    if (!model::IsPatchedProduct(nodeTemplate)) return;
     model::Decoded<model::Product> product = model::LoadProductFromRawJSON(nodeTemplate.Properties);
     if (!product.error.empty()) {
       say("Unexpected parsing issue.");
@@ -134,7 +118,7 @@ class Builder {
       say("No patches listed in product " + nodeTemplate.Name);
       return;
     }
-    if (versionClass_ == VersionClass::Eleven) {
+    if (versionClass_ == model::VersionClass::Eleven) {
       // A product without a home has no inventory of its own to compare with.
       static const std::unordered_set<std::string> nothingInstalled;
       const std::string& home = product.record.Home.Value;
@@ -207,8 +191,8 @@ class Builder {
 
   void place(const model::InputNodeTemplate& nodeTemplate, const model::Product& product,
              const PatchesToAdd& patchesToAdd) {
-    if (patchesToAdd.patches.empty() || versionClass_ == VersionClass::None) return;
-    const bool perProduct = versionClass_ == VersionClass::Eleven;
+    if (patchesToAdd.patches.empty() || versionClass_ == model::VersionClass::None) return;
+    const bool perProduct = versionClass_ == model::VersionClass::Eleven;
     const model::InputNodeTemplate& owner = perProduct ? nodeTemplate : fmwNodeTemplate_;
     const model::Product& ownerProduct = perProduct ? product : fmwDefinition_;
     if (!perProduct)
@@ -236,7 +220,7 @@ class Builder {
 
   const model::InputNodeTemplate& fmwNodeTemplate_;
   const model::Product& fmwDefinition_;
-  const VersionClass versionClass_;
+  const model::VersionClass versionClass_;
   Runsheet runsheet_;
   std::unordered_map<std::string, std::string> onRunsheet_;  // patch id -> name of its entry
   std::unordered_set<std::string> installed_;                 // the 12 home's inventory

@@ -15,6 +15,10 @@ std::string RealRunner::RunNoStream(const std::string& command,
 
 Runner* runner = nullptr;
 
+bool UsesSmartUpdate(const std::string& nodeTemplateID, const std::string& version) {
+  return nodeTemplateID == "zqj.def.Product-weblogic" && version.starts_with("11");
+}
+
 namespace {
 
 std::string bsuDirectory(const std::string& fmw_home) { return fmw_home + "/utils/bsu"; }

@@ -28,6 +28,10 @@ class RealRunner : public Runner {
 
 extern Runner* runner;
 
+// The dispatch rule of both programs: Smart Update patches the WebLogic product of a Fusion
+// Middleware 11 home; OPatch does everything else.
+bool UsesSmartUpdate(const std::string& nodeTemplateID, const std::string& version);
+
 // Unpacks the archive `file` into <fmw_home>/utils/bsu/cache_dir, overwriting earlier files.
 void Unzip(const std::string& id, const std::string& file, const std::string& fmw_home);
 // Installs patch `id` into the product home `home` from the download directory.

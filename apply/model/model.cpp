@@ -1,6 +1,7 @@
 #include "apply/model/model.h"
 
 #include <span>
+#include <unordered_set>
 
 #include "core/console.h"
 #include "core/exit.h"
@@ -105,6 +106,21 @@ std::string dumpProduct(const Product& product, Edition edition) {
 }
 
 }  // namespace
+
+VersionClass ClassOfVersion(const std::string& version) {
+  if (version.starts_with("12.")) return VersionClass::Twelve;
+  if (version.starts_with("11.")) return VersionClass::Eleven;
+  return VersionClass::None;
+}
+
+bool IsPatchedProduct(const InputNodeTemplate& nodeTemplate) {
+  static const std::unordered_set<std::string> skippedIds = {
+      "zqj.def.Product-rcu", "zqj.def.Product-java", "zqj.def.Product-oag", "zqj.def.Product-oag-slave",
+      "zqj.def.Product-oag-analytics"};
+  static const std::unordered_set<std::string> skippedNames = {"maven", "ant", "oag", "oag-slave", "oag-analytics"};
+  return nodeTemplate.Type == "zqj.def.Product" && !skippedIds.contains(nodeTemplate.ID) &&
+         !skippedNames.contains(nodeTemplate.Name);
+}
 
 void DecodeVObj(Decoder& decoder, const Value& object, std::string_view key, VObj& out) {
   const Value* member = Decoder::Find(object, key);

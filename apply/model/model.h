@@ -87,6 +87,15 @@ struct OutputModel {
 // of the others in fc.json are ignored like any unknown key.
 enum class Edition { Full, Sparc };
 
+// The runsheet builders' classes of Fusion Middleware versions: a 12 home has one inventory for
+// all products, an 11 home one per product home, and any other version is not patched.
+enum class VersionClass { Twelve, Eleven, None };
+VersionClass ClassOfVersion(const std::string& version);
+
+// Whether the runsheet builders examine a node template: a product ("zqj.def.Product"), except
+// those that are not patched through OPatch or Smart Update (rcu, java, oag, maven, ant...).
+bool IsPatchedProduct(const InputNodeTemplate& nodeTemplate);
+
 // A record decoded as far as possible, with the decoder's first error ("" when none).
 template <class Record>
 struct Decoded {

@@ -86,6 +86,8 @@ bool IsTrue(const std::string& text) {
   return lower == "true";
 }
 
+bool UnzipsBeforeRollback(const model::Patch& patch) { return patch.IsSpb.Value == "true"; }
+
 std::string PatchDir(const std::string& id, const std::string& subPath) {
   return subPath.empty() ? id : subPath;
 }
@@ -104,7 +106,7 @@ void Run(const std::string& id, const std::string& home, const std::string& subP
   const std::string dir = PatchDir(id, subPath);
   if (!IsTrue(isSpb)) {
     Println({prefix + "Using opatch apply for", dir});
-    runner->RunWithOracleHomeSet(opatch(home), oracleHome(home), {"apply", "-silent", TempDir + "/" + dir});
+    ApplySinglePatch(dir, home);
     return;
   }
   Println({prefix + "Detected Support Patch Bundle (SPB). Will use opatch napply for", dir});
@@ -122,7 +124,7 @@ void Rollback(const std::string& id, const std::string& home, const std::string&
               const std::string& subPath) {
   if (!IsTrue(isSpb)) {
     Println({prefix + "Using opatch rollback for", id});
-    runner->RunWithOracleHomeSet(opatch(home), oracleHome(home), {"rollback", "-id", id, "-silent"});
+    RollbackSinglePatch(id, home);
     return;
   }
   if (!subPath.empty()) Println({prefix + "Using alternative subdirectory", subPath});
@@ -136,7 +138,17 @@ void Rollback(const std::string& id, const std::string& home, const std::string&
   Println({prefix + "*************** END OF ROLLBACK - opatch nrollback ***************"});
 }
 
-std::vector<std::string> ParseInventory(const std::string& lsinventoryText) {
+void ApplySinglePatch(const std::string& dir, const std::string& home) {
+  runner->RunWithOracleHomeSet(opatch(home), oracleHome(home), {"apply", "-silent", TempDir + "/" + dir});
+}
+
+void RollbackSinglePatch(const std::string& id, const std::string& home) {
+  runner->RunWithOracleHomeSet(opatch(home), oracleHome(home), {"rollback", "-id", id, "-silent"});
+}
+
+std::string ListInventory(const std::string& home) { return runner->RunNoStream(opatch(home), {"lsinventory"}); }
+
+std::vector<std::string> ParseInventory(const std::string& lsinventoryText, InventoryLines lines) {
   std::vector<std::string> ids;
   size_t start = 0;
   while (start <= lsinventoryText.size()) {
@@ -148,8 +160,8 @@ std::vector<std::string> ParseInventory(const std::string& lsinventoryText) {
     if (line.starts_with("Patch ") && line.find(": applied on") != std::string_view::npos)
       ids.push_back(trim(line.substr(5, line.find(':') - 5)));
     size_t open = line.find("(Patch ");
-    if (line.starts_with("Patch description:") && open != std::string_view::npos &&
-        line.size() >= open + 7 + 2)
+    if (lines == InventoryLines::AppliedAndDescription && line.starts_with("Patch description:") &&
+        open != std::string_view::npos && line.size() >= open + 7 + 2)
       ids.emplace_back(line.substr(open + 7, line.size() - 2 - (open + 7)));
     start = end + 1;
   }
@@ -158,7 +170,7 @@ std::vector<std::string> ParseInventory(const std::string& lsinventoryText) {
 
 std::vector<model::Patch> Introspect(const std::string& home) {
   logVerbose(prefix + "Checking for patches applied at " + home + "\n");
-  std::string output = runner->RunNoStream(opatch(home), {"lsinventory"});
+  std::string output = ListInventory(home);
   logVerbose(prefix + "Output from OPatch is " + output);
   std::vector<model::Patch> installed;
   for (std::string& id : ParseInventory(output)) {
@@ -169,7 +181,7 @@ std::vector<model::Patch> Introspect(const std::string& home) {
 }
 
 bool Exists(const std::string& id, const std::string& home) {
-  for (const std::string& installed : ParseInventory(runner->RunNoStream(opatch(home), {"lsinventory"}))) {
+  for (const std::string& installed : ParseInventory(ListInventory(home))) {
     if (installed == id) return true;
   }
   return false;

@@ -20,14 +20,28 @@ void Rollback(const std::string& id, const std::string& home, const std::string&
 std::vector<model::Patch> Introspect(const std::string& home);
 bool Exists(const std::string& id, const std::string& home);
 
+// The command lines shared with the SPARC edition's driver: apply the patch unzipped in
+// TempDir/<dir>, roll a patch back by id, and the captured `opatch lsinventory` text.
+void ApplySinglePatch(const std::string& dir, const std::string& home);
+void RollbackSinglePatch(const std::string& id, const std::string& home);
+std::string ListInventory(const std::string& home);
+
+// Which inventory lines name a patch: "Patch <id> : applied on ..." lines, and for the patch
+// agent also "Patch description: ... (Patch <id>)." lines.
+enum class InventoryLines { AppliedAndDescription, AppliedOnly };
+
 // The patch ids of an `opatch lsinventory` text, in line order, not de-duplicated.
-std::vector<std::string> ParseInventory(const std::string& lsinventoryText);
+std::vector<std::string> ParseInventory(const std::string& lsinventoryText,
+                                        InventoryLines lines = InventoryLines::AppliedAndDescription);
 
 // The directory below TempDir that a patch archive unpacks to: subPath, or else the id.
 std::string PatchDir(const std::string& id, const std::string& subPath);
 
 // "true" in any letter case.
 bool IsTrue(const std::string& text);
+
+// A support patch bundle is rolled back from its unzipped archive.
+bool UnzipsBeforeRollback(const model::Patch& patch);
 
 // Console line of several items joined by single blanks.
 void Println(std::initializer_list<std::string_view> items);

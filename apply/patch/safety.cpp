@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "apply/bsu/bsu.h"
+#include "apply/patch/cleanup.h"
+#include "apply/patch/opatch.h"
+#include "core/console.h"
+#include "core/exit.h"
+
 namespace patch {
 
 namespace {
@@ -54,6 +60,49 @@ std::string UnsafeServerName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return "it is not a server directory name";
   if (name.find('/') != std::string::npos) return "it contains \"/\"";
   return "";
+}
+
+namespace {
+
+class Refusal {
+ public:
+  explicit Refusal(const std::string& prefix) : prefix_(prefix) {}
+
+  [[noreturn]] void Refuse(const std::string& what, const std::string& value, const std::string& why) const {
+    core::Print(prefix_ + "Refusing to change anything: " + what + " \"" + value + "\" is unsafe (" + why + ")\n");
+    throw core::Exit{255};
+  }
+  void RefuseIfUnsafe(const std::string& what, const std::string& value, const std::string& why) const {
+    if (!why.empty()) Refuse(what, value, why);
+  }
+
+ private:
+  const std::string& prefix_;
+};
+
+}  // namespace
+
+void CheckBeforeChanges(const sort::PatchGraph& graph, const model::Model& input, const std::string& tempDir,
+                        const std::string& fmwHome, const std::string& version, const std::string& prefix) {
+  if (graph.empty()) return;
+  const Refusal refusal(prefix);
+  if (tempDir.empty()) refusal.Refuse("temporary directory", tempDir, "it is empty");
+  bool clearsServers = false;
+  for (const sort::PatchToApply& p : graph) {
+    const model::Patch& details = p.Details;
+    refusal.RefuseIfUnsafe("patch id", details.ID.Value, UnsafePatchId(details.ID.Value));
+    refusal.RefuseIfUnsafe("subPath", details.SubPath.Value, UnsafeSubPath(details.SubPath.Value));
+    if (details.Ensure.Value != "absent" || UnzipsBeforeRollback(details))
+      refusal.RefuseIfUnsafe("patch file", details.File.Value, UnsafeArchive(details.File.Value));
+    if (p.Home.empty()) refusal.Refuse("home of patch", details.ID.Value, "the home is empty");
+    if (bsu::UsesSmartUpdate(p.ProductID, version) && fmwHome.empty())
+      refusal.Refuse("Fusion Middleware home for patch", details.ID.Value, "the home is empty");
+    if (details.Ensure.Value != "absent")
+      clearsServers |= IsTrue(details.ClearTmp.Value) || IsTrue(details.ClearCache.Value);
+  }
+  if (!clearsServers) return;
+  for (const std::string& name : ServerNamesToClean(input))
+    refusal.RefuseIfUnsafe("server name", name, UnsafeServerName(name));
 }
 
 }  // namespace patch
