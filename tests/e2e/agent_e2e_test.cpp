@@ -16,25 +16,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-std::string vobj(const std::string& value) { return "{\"_value\":\"" + value + "\"}"; }
-
-struct PatchJson {
-  std::string id, ensure, prereqs, file, clearTmp, clearCache, subPath, isSpb, updateOpatch;
-  std::string description = "";
-  std::string text() const {
-    return "{\"vorqId\":" + vobj(id) + ",\"file\":" + vobj(file) + ",\"description\":" + vobj(description) +
-           ",\"prereqPatchIds\":" + vobj(prereqs) + ",\"ensure\":" + vobj(ensure) + ",\"clearTmp\":" + vobj(clearTmp) +
-           ",\"clearCache\":" + vobj(clearCache) + ",\"subPath\":" + vobj(subPath) + ",\"isSpb\":" + vobj(isSpb) +
-           ",\"updateOpatch\":" + vobj(updateOpatch) + "}";
-  }
-};
-
-std::string patchList(const std::vector<PatchJson>& patches) {
-  std::string text;
-  for (const PatchJson& p : patches) text += (text.empty() ? "" : ",") + p.text();
-  return "[" + text + "]";
-}
-
 class AgentTest : public ::testing::Test {
  protected:
   TempDir scratch{"agent"};

@@ -73,6 +73,27 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::string vobj(const std::string& value) { return "{\"_value\":\"" + value + "\"}"; }
+
+std::string PatchJson::fiveKeyText() const {
+  return "{\"vorqId\":" + vobj(id) + ",\"file\":" + vobj(file) + ",\"description\":" + vobj(description) +
+         ",\"prereqPatchIds\":" + vobj(prereqs) + ",\"ensure\":" + vobj(ensure) + "}";
+}
+
+std::string PatchJson::text() const {
+  std::string five = fiveKeyText();
+  five.pop_back();
+  return five + ",\"clearTmp\":" + vobj(clearTmp) + ",\"clearCache\":" + vobj(clearCache) +
+         ",\"subPath\":" + vobj(subPath) + ",\"isSpb\":" + vobj(isSpb) + ",\"updateOpatch\":" + vobj(updateOpatch) +
+         "}";
+}
+
+std::string patchList(const std::vector<PatchJson>& patches, bool fiveKeys) {
+  std::string text;
+  for (const PatchJson& p : patches) text += (text.empty() ? "" : ",") + (fiveKeys ? p.fiveKeyText() : p.text());
+  return "[" + text + "]";
+}
+
 void MakeZip(const fs::path& archive, const std::map<std::string, std::string>& files) {
   TempDir staging("zip");
   std::vector<std::string> args = {"-q", "-r", archive.string()};

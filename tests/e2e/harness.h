@@ -45,6 +45,19 @@ class OracleHome {
   fs::path home_;
 };
 
+// Pieces of platform-model JSON: a value object, one patch record, a patch list. The SPARC
+// edition writes its patches with the first five keys only.
+std::string vobj(const std::string& value);
+
+struct PatchJson {
+  std::string id, ensure, prereqs, file, clearTmp, clearCache, subPath, isSpb, updateOpatch;
+  std::string description = "";
+  std::string text() const;
+  std::string fiveKeyText() const;
+};
+
+std::string patchList(const std::vector<PatchJson>& patches, bool fiveKeys = false);
+
 // Writes a zip archive at `archive` holding `files` (relative path -> content).
 void MakeZip(const fs::path& archive, const std::map<std::string, std::string>& files);
 
