@@ -13,20 +13,23 @@ namespace {
 
 struct Definition {
   std::string name;
-  bool isBool;
-  std::string defaultText;
   std::string usage;
-  bool* boolTarget;
-  std::string* stringTarget;
+  bool* boolTarget;           // a bool flag, or
+  std::string* stringTarget;  // the string flag
+  std::string defaultText;    // filled from the target before parsing
 };
 
+// In the order they are defined; `flags` holds the defaults when this is called.
 std::vector<Definition> definitions(Flags& flags) {
-  return {
-      {"dry-run", true, "false", "Perform a dry run", &flags.dryRun, nullptr},
-      {"v", true, "false", "Run in verbose mode", &flags.verbose, nullptr},
-      {"t", true, "false", "Write output.json to temp directory", &flags.temp, nullptr},
-      {"temp-directory", false, "/tmp", "Temp directory", nullptr, &flags.tempDir},
+  std::vector<Definition> defs = {
+      {"dry-run", "Perform a dry run", &flags.dryRun, nullptr},
+      {"v", "Run in verbose mode", &flags.verbose, nullptr},
+      {"t", "Write output.json to temp directory", &flags.temp, nullptr},
+      {"temp-directory", "Temp directory", nullptr, &flags.tempDir},
   };
+  for (Definition& def : defs)
+    def.defaultText = def.boolTarget ? (*def.boolTarget ? "true" : "false") : *def.stringTarget;
+  return defs;
 }
 
 // A double-quoted literal with backslash escapes, as the messages show values.
@@ -58,7 +61,7 @@ std::string usageText(const std::string& program, std::vector<Definition> defs) 
             [](const Definition& a, const Definition& b) { return a.name < b.name; });
   std::string text = "Usage of " + program + ":\n";
   for (const Definition& def : defs) {
-    text += "  -" + def.name + "=" + (def.isBool ? def.defaultText : quoted(def.defaultText)) +
+    text += "  -" + def.name + "=" + (def.boolTarget ? def.defaultText : quoted(def.defaultText)) +
             ": " + def.usage + "\n";
   }
   return text;
@@ -99,7 +102,7 @@ bool parseOne(const std::vector<std::string>& args, size_t& i, std::vector<Defin
     if (name == "help" || name == "h") throw Failure{};
     throw Failure{"flag provided but not defined: -" + name};
   }
-  if (def->isBool) {
+  if (def->boolTarget) {
     std::optional<bool> parsed = value ? parseBool(*value) : std::optional<bool>(true);
     if (!parsed)
       throw Failure{"invalid boolean value " + quoted(*value) + " for -" + name + ": parse error"};

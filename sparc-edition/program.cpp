@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -44,12 +45,6 @@ std::FILE* setupLogging() {
   return file;
 }
 
-// Only the user named exactly "root" is refused; "rootadmin" is someone else.
-bool isRoot() {
-  std::string user = exec::RunNoStream("/bin/sh", {"-c", "whoami"});
-  return user.substr(0, user.find('\n')) == "root";
-}
-
 void startUp(int argc, char** argv) {
   static bsu::RealRunner smartUpdateRunner;
   static patch::RealRunner opatchRunner;
@@ -70,7 +65,7 @@ void startUp(int argc, char** argv) {
 
 void run() {
   std::FILE* log = setupLogging();
-  if (isRoot()) {
+  if (exec::IsRoot()) {
     core::log::Print("ERROR: Do not run as root.");
     throw core::Exit{255};
   }

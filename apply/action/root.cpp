@@ -54,15 +54,9 @@ std::FILE* setupLogging() {
   return file;
 }
 
-// Only the user named exactly "root" is refused; "rootadmin" is someone else.
-bool isRoot() {
-  std::string user = exec::RunNoStream("/bin/sh", {"-c", "whoami"});
-  return user.substr(0, user.find('\n')) == "root";
-}
-
 void applyPatch() {
   std::FILE* log = setupLogging();
-  if (isRoot()) {
+  if (exec::IsRoot()) {
     core::log::Print(prefix + "Do not run as root.");
     throw core::Exit{255};
   }

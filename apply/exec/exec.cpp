@@ -87,4 +87,9 @@ std::string RunNoStreamButIgnoreErrors(const std::string& exe, const std::vector
   return execute({exe, args}, Output::Captured, OnFailure::Ignore);
 }
 
+bool IsRoot() {
+  std::string user = RunNoStream("/bin/sh", {"-c", "whoami"});
+  return user.substr(0, user.find('\n')) == "root";
+}
+
 }  // namespace exec

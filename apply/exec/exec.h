@@ -28,4 +28,8 @@ std::string RunNoStreamWithEnvVariablesAndWorkingDir(const std::string& exe,
                                                      const std::vector<std::string>& args);
 std::string RunNoStreamButIgnoreErrors(const std::string& exe, const std::vector<std::string>& args);
 
+// Whether the program runs as root: `whoami`, run through the shell with RunNoStream, names
+// exactly "root" on its first line (a user "rootadmin" is someone else).
+bool IsRoot();
+
 }  // namespace exec
