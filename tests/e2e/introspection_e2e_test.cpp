@@ -145,31 +145,30 @@ void writeLargeDomain(const fs::path& home, int servers, int dataSources, int jm
           "</domain-topology></config-groups-model>");
 }
 
-// Puts a "java" first on PATH that records how long each start took, in nanoseconds.
+// Puts the timing stand-in first on PATH as "java"; it records how long each start took.
 class TimedJava {
  public:
   explicit TimedJava(const fs::path& dir) : log_(dir / "java-starts") {
     core::process::Result real =
         core::process::RunCaptured({.exe = "sh", .args = {"-c", "command -v java"}});
-    std::string java = real.out.substr(0, real.out.find('\n'));
-    WriteText(dir / "bin/java", "#!/bin/sh\nstart=$(date +%s%N)\n'" + java +
-                                    "' \"$@\"\nstatus=$?\necho $(( $(date +%s%N) - start )) >>'" +
-                                    log_.string() + "'\nexit $status\n");
-    fs::permissions(dir / "bin/java", fs::perms::owner_all);
-    path_ = (dir / "bin").string() + ":" + ::getenv("PATH");
+    fs::create_directories(dir / "bin");
+    fs::create_symlink(VORQ_TIMED_JAVA, dir / "bin/java");
+    env_ = {"PATH=" + (dir / "bin").string() + ":" + ::getenv("PATH"),
+            "VORQ_REAL_JAVA=" + real.out.substr(0, real.out.find('\n')),
+            "VORQ_JAVA_TIMES=" + log_.string()};
   }
-  // PATH for the agent, with the timed java first.
-  const std::string& Path() const { return path_; }
+  // The environment for the agent.
+  const std::vector<std::string>& Env() const { return env_; }
   std::vector<long long> Starts() const {
     std::vector<long long> durations;
     std::ifstream in(log_);
-    for (long long nanoseconds; in >> nanoseconds;) durations.push_back(nanoseconds);
+    for (long long microseconds; in >> microseconds;) durations.push_back(microseconds);
     return durations;
   }
 
  private:
   fs::path log_;
-  std::string path_;
+  std::vector<std::string> env_;
 };
 
 struct RunOptions {
@@ -459,23 +458,28 @@ TEST_F(Introspection, HostileNamesRunNothingAndKeepTheirValues) {
 }
 
 TEST_F(Introspection, JavaStartsDoNotGrowWithTheDomain) {
-  fs::path domain = root_.path() / "large_domain";
-  writeLargeDomain(domain, 50, 40, 20);
-  TimedJava java(root_.path());
-  auto started = std::chrono::steady_clock::now();
-  Outcome outcome =
-      run({"introspect", "-d", domain.string()}, {.extraEnv = {"PATH=" + java.Path()}});
-  auto total = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now() - started)
-                   .count();
-  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-  std::vector<long long> starts = java.Starts();
-  EXPECT_LE(starts.size(), 4u);
-  long long inJava = 0;
-  for (long long nanoseconds : starts) inJava += nanoseconds;
-  std::cout << "large domain: " << starts.size() << " Java starts, " << total / 1000000
-            << " ms in all, " << inJava / 1000000 << " ms in Java, own share "
-            << 100.0 * static_cast<double>(total - inJava) / static_cast<double>(total) << "%\n";
+  fs::path large = root_.path() / "large_domain";
+  writeLargeDomain(large, 50, 40, 20);
+  std::vector<size_t> starts;
+  for (const fs::path& domain : {kDomains / "soa-osb-12213_domain", large}) {
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    TimedJava java(root_.path() / domain.filename());
+    auto started = std::chrono::steady_clock::now();
+    Outcome outcome = run({"introspect", "-d", domain.string()}, {.extraEnv = java.Env()});
+    double total =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    double inJava = 0;
+    for (long long microseconds : java.Starts()) inJava += static_cast<double>(microseconds) / 1e3;
+    starts.push_back(java.Starts().size());
+    std::cout << domain.filename().string() << ": " << starts.back() << " Java starts, " << total
+              << " ms in all, " << inJava << " ms in Java, the program's own share "
+              << 100 * (total - inJava) / total << "%\n";
+  }
+  EXPECT_LE(starts[0], 4u);
+  EXPECT_EQ(starts[1], starts[0]);
   Value blueprint = nodeTemplates(document("blueprint"));
   EXPECT_TRUE(blueprint.contains("zqj.wls.JdbcDataSource-AppDS40"));
   EXPECT_TRUE(blueprint.contains("zqj.wls.DistributedQueue-AppJmsModule20-Queue"));
