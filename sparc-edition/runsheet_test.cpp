@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "core/exit.h"
+#include "core/testing.h"
 #include "core/log.h"
 #include "sparc-edition/apply_run.h"
 #include "sparc-edition/runner.h"
@@ -171,14 +171,8 @@ TEST_F(SparcRunsheet, OnlyExaminedProductsAreDecoded) {
 
 TEST_F(SparcRunsheet, UnknownStatesEndTheRun) {
   for (const char* state : {"Absent", "PRESENT", "removed", " absent"}) {
-    ::testing::internal::CaptureStdout();
-    try {
-      build("12.2.1.3.0", {product("soa", "/soa", {patch("A", state)})});
-      ADD_FAILURE() << state;
-    } catch (const core::Exit& exit) {
-      EXPECT_EQ(exit.status, 255);
-    }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(core::testing::ExpectExit(
+                  255, [&] { build("12.2.1.3.0", {product("soa", "/soa", {patch("A", state)})}); }),
               "Refusing to change anything: patch \"A\" of node template zqj.def.Product-soa has "
               "ensure \"" +
                   std::string(state) + "\"; it must be present, absent, reapplied or empty\n");

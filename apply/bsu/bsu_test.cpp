@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/exit.h"
+#include "core/testing.h"
 
 namespace bsu {
 namespace {
@@ -154,14 +154,6 @@ class BsuWithFake : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-  int exitStatusOf(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const core::Exit& exit) {
-      return exit.status;
-    }
-    return -1;
-  }
 
   RealRunner realRunner;
   fs::path root, fmw, bsuDir, savedCwd;
@@ -197,20 +189,15 @@ TEST_F(BsuWithFake, InstallViewRemoveRoundTripWithoutRunningPathsAsShell) {
 TEST_F(BsuWithFake, AMissingBsuDirectoryFailsAndStartsNoOtherBsu) {
   // A bsu.sh in the working directory must never be started in place of the missing one.
   fs::copy_file(bsuDir / "bsu.sh", root / "work" / "bsu.sh");
-  ::testing::internal::CaptureStdout();
-  int status = exitStatusOf([&] { bsu::Run("2LZX", "/u01/wls", (root / "nowhere").string()); });
-  std::string console = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 255);
+  std::string console =
+      core::testing::ExpectExit(255, [&] { bsu::Run("2LZX", "/u01/wls", (root / "nowhere").string()); });
   EXPECT_FALSE(fs::exists(root / "work" / "calls"));
   EXPECT_NE(console.find("exit status 1"), std::string::npos) << console;
 }
 
 TEST_F(BsuWithFake, AFailingBsuEndsTheProcess) {
   std::ofstream(bsuDir / "fail-on") << "view\n";
-  ::testing::internal::CaptureStdout();
-  int status = exitStatusOf([&] { Introspect("/u01/wls", fmw.string()); });
-  std::string console = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 255);
+  std::string console = core::testing::ExpectExit(255, [&] { Introspect("/u01/wls", fmw.string()); });
   EXPECT_NE(console.find("Error occurred during execution: bsu.sh: simulated failure of -view"),
             std::string::npos)
       << console;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/exit.h"
+#include "core/testing.h"
 #include "core/json.h"
 
 namespace drift {
@@ -223,14 +223,7 @@ TEST_F(DriftTest, UnreadableDocumentsReturnTheReadersError) {
 
 TEST_F(DriftTest, MissingBlueprintEndsTheProcess) {
   fs::remove(blueprintPath_);
-  CaptureStdout();
-  try {
-    Check(platformModel(""), introspected(""), blueprintPath_);
-    FAIL() << "expected an exit";
-  } catch (const core::Exit& exit) {
-    EXPECT_EQ(exit.status, 255);
-  }
-  EXPECT_EQ(GetCapturedStdout(),
+  EXPECT_EQ(core::testing::ExpectExit(255, [&] { Check(platformModel(""), introspected(""), blueprintPath_); }),
             "Error reading file: open " + blueprintPath_ + ": no such file or directory");
 }
 

@@ -3,22 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "core/exit.h"
+#include "core/testing.h"
 
 namespace exec {
 namespace {
 
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
-
-int exitStatusOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const core::Exit& exit) {
-    return exit.status;
-  }
-  return -1;
-}
+using core::testing::ExpectExit;
 
 TEST(Exec, AnnouncesTheCommandAndReturnsCapturedOutput) {
   CaptureStdout();
@@ -28,10 +20,7 @@ TEST(Exec, AnnouncesTheCommandAndReturnsCapturedOutput) {
 }
 
 TEST(Exec, CapturedFailureReportsStandardErrorAndExits255) {
-  CaptureStdout();
-  int status = exitStatusOf([] { RunNoStream("/bin/sh", {"-c", "echo bad >&2; exit 3"}); });
-  EXPECT_EQ(status, 255);
-  EXPECT_EQ(GetCapturedStdout(),
+  EXPECT_EQ(ExpectExit(255, [] { RunNoStream("/bin/sh", {"-c", "echo bad >&2; exit 3"}); }),
             "Vorq (patch agent): Executing command [ /bin/sh -c echo bad >&2; exit 3 ]\n"
             "Vorq (patch agent): Error returned from Oracle command line interface.\n"
             "exit status 3\n"
@@ -39,16 +28,12 @@ TEST(Exec, CapturedFailureReportsStandardErrorAndExits255) {
 }
 
 TEST(Exec, CapturedFailureWithoutErrorTextRepeatsTheError) {
-  CaptureStdout();
-  EXPECT_EQ(exitStatusOf([] { RunNoStream("/bin/sh", {"-c", "exit 3"}); }), 255);
-  std::string out = GetCapturedStdout();
+  std::string out = ExpectExit(255, [] { RunNoStream("/bin/sh", {"-c", "exit 3"}); });
   EXPECT_TRUE(out.ends_with("exit status 3\nVorq (patch agent): Exception occurred: exit status 3")) << out;
 }
 
 TEST(Exec, StreamedFailureHasNoThirdLine) {
-  CaptureStdout();
-  EXPECT_EQ(exitStatusOf([] { exec::Run("/bin/sh", {"-c", "echo streamed; exit 1"}); }), 255);
-  EXPECT_EQ(GetCapturedStdout(),
+  EXPECT_EQ(ExpectExit(255, [] { exec::Run("/bin/sh", {"-c", "echo streamed; exit 1"}); }),
             "Vorq (patch agent): Executing command [ /bin/sh -c echo streamed; exit 1 ]\n"
             "streamed\n"
             "Vorq (patch agent): Error returned from Oracle command line interface.\n"
@@ -77,9 +62,8 @@ TEST(Exec, ExtraEnvironmentIsAnnouncedAndReplacesTheInheritedEntry) {
 }
 
 TEST(Exec, MissingProgramIsAFailureNamingIt) {
-  CaptureStdout();
-  EXPECT_EQ(exitStatusOf([] { RunNoStream("vorq-no-such-tool", {}); }), 255);
-  EXPECT_NE(GetCapturedStdout().find("vorq-no-such-tool"), std::string::npos);
+  EXPECT_NE(ExpectExit(255, [] { RunNoStream("vorq-no-such-tool", {}); }).find("vorq-no-such-tool"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "core/exit.h"
+#include "core/testing.h"
 #include "core/files.h"
 #include "introspection/bindata/bindata.h"
 #include "introspection/common/testing.h"
@@ -115,14 +115,8 @@ TEST(WriteAssetIfAbsent, KeepsAnExistingFileWhateverItHolds) {
 
 TEST(EnsureAsset, UnknownAssetEndsWithStatus255AndItsMessage) {
   testing::ScratchWorkDir dir;
-  ::testing::internal::CaptureStdout();
-  try {
-    EnsureAsset("nothing.xslt", "Unexpected internal error obtaining JDBC translator");
-    ADD_FAILURE() << "no exit";
-  } catch (const core::Exit& exit) {
-    EXPECT_EQ(exit.status, 255);
-  }
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(core::testing::ExpectExit(
+                255, [] { EnsureAsset("nothing.xslt", "Unexpected internal error obtaining JDBC translator"); }),
             "Unexpected internal error obtaining JDBC translator\n"
             "Asset data/nothing.xslt not found\n");
   EXPECT_FALSE(fs::exists("nothing.xslt"));
@@ -132,14 +126,7 @@ TEST(EnsureAsset, UnwritableDirectoryEndsWithStatus255AndTheFileName) {
   testing::ScratchWorkDir dir;
   // Even root cannot create files in /proc; nothing is written anywhere.
   fs::current_path("/proc");
-  ::testing::internal::CaptureStdout();
-  try {
-    PrepareSaxon();
-    ADD_FAILURE() << "no exit";
-  } catch (const core::Exit& exit) {
-    EXPECT_EQ(exit.status, 255);
-  }
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error writing file saxon-9.jar");
+  EXPECT_EQ(core::testing::ExpectExit(255, [] { PrepareSaxon(); }), "Error writing file saxon-9.jar");
 }
 
 TEST(PrepareSaxon, WrittenJarRunsAStylesheet) {

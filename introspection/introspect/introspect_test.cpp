@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/exit.h"
+#include "core/testing.h"
 #include "core/files.h"
 #include "introspection/common/testing.h"
 #include "introspection/common/text.h"
@@ -108,15 +108,8 @@ TEST_F(IntrospectTest, UsersOwnStylesheetsReplaceTheBuiltInOnes) {
 TEST_F(IntrospectTest, AFailedRunStillRemovesTheStylesheetsItWrote) {
   scratch_.Write("home/.vorq/introspection/config2model.xslt", "<not-a-stylesheet/>");
   scratch_.Write("jms2vorq.xslt", common::testing::SourceFile("introspection/data/jms2vorq.xslt"));
-  CaptureStdout();
-  try {
-    Introspect();
-    ADD_FAILURE() << "expected an exit";
-  } catch (const core::Exit& exit) {
-    EXPECT_EQ(exit.status, 1);
-  }
   EXPECT_TRUE(
-      GetCapturedStdout().ends_with("There was an issue running XSLT for Model\n"
+      core::testing::ExpectExit(1, [] { Introspect(); }).ends_with("There was an issue running XSLT for Model\n"
                                     "ProcessXslt: exit status 2\n"));
   EXPECT_EQ(entries("."),
             (std::set<std::string>{"blueprint", "home", "jms2vorq.xslt", "saxon-9.jar"}));

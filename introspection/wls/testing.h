@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/exit.h"
+#include "core/testing.h"
 
 // Helpers for the tests of the domain reader, discovery and the generators: the fixture domain
 // homes, and capturing what a failing call prints.
@@ -23,17 +23,6 @@ inline std::string CopyFixtureDomain(const std::string& name, const std::string&
   return copy;
 }
 
-// Runs `call`, expecting it to end the process with `status`; returns what it printed.
-template <class Call>
-std::string ExpectExit(int status, Call call) {
-  ::testing::internal::CaptureStdout();
-  try {
-    call();
-    ADD_FAILURE() << "expected exit status " << status;
-  } catch (const core::Exit& exit) {
-    EXPECT_EQ(exit.status, status);
-  }
-  return ::testing::internal::GetCapturedStdout();
-}
+using core::testing::ExpectExit;
 
 }  // namespace wls::testing
