@@ -74,7 +74,7 @@ int JavaStartCounter::Starts() const {
 
 core::json::Value ParseFragments(const std::string& text) {
   std::string body = text;
-  if (body.ends_with(",")) body.pop_back();
+  while (!body.empty() && (body.back() == '\n' || body.back() == ',')) body.pop_back();
   return core::json::Parse("{" + body + "}");
 }
 

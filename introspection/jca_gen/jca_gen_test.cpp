@@ -9,15 +9,10 @@
 namespace jca_gen {
 namespace {
 
+using common::testing::ParseFragments;
 using common::testing::ScratchWorkDir;
 using wls::testing::ExpectExit;
 using wls::testing::FixtureDomain;
-
-// The generated members read back as one JSON object.
-core::json::Value parseMembers(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ',')) text.pop_back();
-  return core::json::Parse("{" + text + "}");
-}
 
 std::string deployment(const std::string& name, const std::string& planPath,
                        const std::string& planDir = "") {
@@ -62,7 +57,7 @@ std::string domainHome(const ScratchWorkDir& dir, const std::string& deployments
 }
 
 TEST(Generate, WritesTheAdaptersOfTheSoaOsbFixture) {
-  core::json::Value adapters = parseMembers(Generate(FixtureDomain("soa-osb-12213_domain")));
+  core::json::Value adapters = ParseFragments(Generate(FixtureDomain("soa-osb-12213_domain")));
   ASSERT_EQ(adapters.size(), 3u);
 
   const core::json::Value& db = adapters["zqj.wls.JcaAdapter-DbAdapter"];
@@ -96,7 +91,7 @@ TEST(Generate, WritesTheAdaptersOfTheSoaOsbFixture) {
   EXPECT_EQ(file["instance"][0]["vorqId"]["_value"], "eis-HAFileAdapter");
   EXPECT_EQ(file["instance"][0]["property"].size(), 4u);
 
-  EXPECT_EQ(parseMembers(Generate(FixtureDomain("soa-11117_domain"))).size(), 2u);
+  EXPECT_EQ(ParseFragments(Generate(FixtureDomain("soa-11117_domain"))).size(), 2u);
   EXPECT_EQ(Generate(FixtureDomain("soa12213-cfl_domain")), "");
 }
 
@@ -108,7 +103,7 @@ TEST(Generate, TakesOnlyAdapterDeploymentsWithAPlan) {
                           deployment("Dbadapter", "p.xml") + deployment("DbAdapterOld", "p.xml") +
                           deployment("my-iwafjca", "p.xml") + deployment("AqAdapter", "") +
                           deployment("soa-infra", "p.xml"));
-  core::json::Value adapters = parseMembers(Generate(home));
+  core::json::Value adapters = ParseFragments(Generate(home));
   EXPECT_EQ(adapters.size(), 2u);
   EXPECT_TRUE(adapters.contains("zqj.wls.JcaAdapter-DbAdapter"));
   EXPECT_TRUE(adapters.contains("zqj.wls.JcaAdapter-iwafjca"));
@@ -127,7 +122,7 @@ TEST(Generate, FindsThePlanRelativeToTheDomainHomeOrItsPlanDirectory) {
                           deployment("CAdapter", "Plan.xml", elsewhere.Path() + "/dir") +
                           deployment("DAdapter", absolutePlan, elsewhere.Path() + "/nowhere") +
                           deployment("EAdapter", absolutePlan));
-  EXPECT_EQ(parseMembers(Generate(home)).size(), 5u);
+  EXPECT_EQ(ParseFragments(Generate(home)).size(), 5u);
 }
 
 TEST(Generate, GroupsAssignmentsByConnectionInstanceFromTheLastConnectorDescriptor) {
@@ -142,7 +137,7 @@ TEST(Generate, GroupsAssignmentsByConnectionInstanceFromTheLastConnectorDescript
       "<module-descriptor><root-element>connector</root-element>" +
       assignment("v0", "F0", "eis/Other", "p") + "</module-descriptor>");
   dir.Write("p.xml", plan({"1", "2", "3"}, ignored + counted));
-  core::json::Value instances = parseMembers(Generate(domainHome(
+  core::json::Value instances = ParseFragments(Generate(domainHome(
       dir,
       deployment("XAdapter", "p.xml"))))["zqj.wls.JcaAdapter-XAdapter"]["properties"]["instance"];
   ASSERT_EQ(instances.size(), 3u);
@@ -168,7 +163,7 @@ TEST(Generate, PlansWithoutConnectionInstancesContributeNothing) {
   std::string generated = Generate(domainHome(dir, deployment("AAdapter", "none.xml") +
                                                        deployment("BAdapter", "other.xml") +
                                                        deployment("CAdapter", "novars.xml")));
-  core::json::Value adapters = parseMembers(generated);
+  core::json::Value adapters = ParseFragments(generated);
   ASSERT_EQ(adapters.size(), 1u);
   EXPECT_EQ(adapters["zqj.wls.JcaAdapter-CAdapter"]["properties"]["instance"][0]["property"][0]
                     ["value"]["_value"],
@@ -182,7 +177,7 @@ TEST(Generate, ValuesWithQuotesBackslashesAndControlCharactersComeOutIntact) {
             plan({"C:\\dir &quot;quoted&quot;&#9;tab", "Pa$$\\"},
                  connectorDescriptor(assignment("v0", "F", "eis/\"Q\"", "path") +
                                      assignment("v1", "F", "eis/\"Q\"", "keystorePassword"))));
-  core::json::Value instance = parseMembers(Generate(domainHome(
+  core::json::Value instance = ParseFragments(Generate(domainHome(
       dir, deployment("XAdapter",
                       "p.xml"))))["zqj.wls.JcaAdapter-XAdapter"]["properties"]["instance"][0];
   EXPECT_EQ(instance["jndiName"]["_value"], "eis/\"Q\"");

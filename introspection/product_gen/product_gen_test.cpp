@@ -10,14 +10,10 @@
 namespace product_gen {
 namespace {
 
+using common::testing::ParseFragments;
 using common::testing::ScratchWorkDir;
 using wls::testing::ExpectExit;
 using wls::testing::FixtureDomain;
-
-core::json::Value parseMembers(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ',')) text.pop_back();
-  return core::json::Parse("{" + text + "}");
-}
 
 std::vector<std::string> keysOf(const core::json::Value& object) {
   std::vector<std::string> keys;
@@ -71,7 +67,7 @@ TEST(Generate, FindsSoaBpmAndServiceBusOfTheSoaOsbFixture) {
   GeneratedVars vars = {{"rcu.url", "kept"}};
   Fragments fragments = Generate(domain, false, FixtureDomain("soa-osb-12213_domain"), vars);
 
-  core::json::Value products = parseMembers(fragments.products);
+  core::json::Value products = ParseFragments(fragments.products);
   EXPECT_EQ(keysOf(products), (std::vector<std::string>{
                                   "zqj.def.Product-wls-admin", "zqj.def.Product-rcu",
                                   "zqj.def.Product-bpm", "zqj.def.Product-osb",
@@ -92,7 +88,7 @@ TEST(Generate, FindsSoaBpmAndServiceBusOfTheSoaOsbFixture) {
       R"("properties":{"version":{"_value":"12.2.1.3.0"},"catalog":{"_value":"soa"},)"
       R"("home":{"_value":"/u01/app/oracle/product/fmw"}},"requirements":{},"capabilities":{}})");
 
-  core::json::Value clusters = parseMembers(fragments.clusters);
+  core::json::Value clusters = ParseFragments(fragments.clusters);
   EXPECT_EQ(keysOf(clusters),
             (std::vector<std::string>{"zqj.wls.Cluster-osb", "zqj.wls.Cluster-soa"}));
   EXPECT_EQ(core::json::Dump(clusters["zqj.wls.Cluster-soa"]),
@@ -116,8 +112,8 @@ TEST(Generate, TheCloudServiceVariantLeavesOutTheServiceBus) {
   Fragments fragments = Generate(domain, true, FixtureDomain("soa-osb-12213_domain"), vars);
   EXPECT_EQ(fragments.targeting,
             R"("zqj.def.Product-bpm","zqj.def.Product-soa","zqj.def.Product-wls-admin")");
-  EXPECT_FALSE(parseMembers(fragments.products).contains("zqj.def.Product-osb"));
-  EXPECT_FALSE(parseMembers(fragments.clusters).contains("zqj.wls.Cluster-osb"));
+  EXPECT_FALSE(ParseFragments(fragments.products).contains("zqj.def.Product-osb"));
+  EXPECT_FALSE(ParseFragments(fragments.clusters).contains("zqj.wls.Cluster-osb"));
   EXPECT_FALSE(vars.contains("cluster.osb_cluster.product"));
 }
 
@@ -129,7 +125,7 @@ TEST(Generate, An11gSoaDomainWithoutServerGroupsKeepsNoProduct) {
   EXPECT_EQ(fragments.targeting, R"("zqj.def.Product-wls-admin")");
   EXPECT_EQ(fragments.clusters, "");
   EXPECT_EQ(vars, (GeneratedVars{{"targeting", ""}, {"targeting.has-as", fragments.targeting}}));
-  core::json::Value products = parseMembers(fragments.products);
+  core::json::Value products = ParseFragments(fragments.products);
   EXPECT_EQ(products.size(), 4u);
   EXPECT_EQ(core::json::Dump(products["zqj.wls.Fmw-1"]["properties"]),
             R"({"version":{"_value":"11.1.1.7.0"},"catalog":{"_value":"soa"},)"
@@ -144,7 +140,7 @@ TEST(Generate, APlainDomainGetsTheFixedNodesAndTheWlsCatalog) {
   EXPECT_EQ(fragments.targeting, R"("zqj.def.Product-wls-admin")");
   EXPECT_EQ(fragments.targeting.size(), 27u);
   EXPECT_EQ(vars["targeting"], "");
-  EXPECT_EQ(core::json::Dump(parseMembers(fragments.products)["zqj.wls.Fmw-1"]["properties"]),
+  EXPECT_EQ(core::json::Dump(ParseFragments(fragments.products)["zqj.wls.Fmw-1"]["properties"]),
             R"({"version":{"_value":"12.2.1.3.0"},"catalog":{"_value":"wls"}})");
 }
 
@@ -167,7 +163,7 @@ TEST(Generate, KeepsBpmWithoutAClusterAndDropsProductsWithoutOne) {
   EXPECT_EQ(fragments.targeting,
             R"("zqj.def.Product-bam","zqj.def.Product-bpm","zqj.def.Product-soa",)"
             R"("zqj.def.Product-wls-admin")");
-  core::json::Value clusters = parseMembers(fragments.clusters);
+  core::json::Value clusters = ParseFragments(fragments.clusters);
   EXPECT_EQ(keysOf(clusters),
             (std::vector<std::string>{"zqj.wls.Cluster-bam", "zqj.wls.Cluster-soa"}));
   EXPECT_EQ(clusters["zqj.wls.Cluster-bam"]["name"], "shared");
