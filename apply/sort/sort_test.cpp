@@ -2,28 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "apply/sort/testing.h"
+
 namespace sort {
 namespace {
 
-struct Spec {
-  std::string id, prereqs, ensure;
-};
-using NodeTemplates = std::map<std::string, model::OutputNodeTemplate>;
-
-NodeTemplates runsheet(const std::vector<Spec>& patches, const std::string& key = "zqj.wls.Fmw-1") {
-  NodeTemplates nodeTemplates;
-  model::OutputNodeTemplate& t = nodeTemplates[key];
-  t.ID = key;
-  t.Properties.Home.Value = "/u01/" + key;
-  for (const Spec& s : patches) {
-    model::Patch p;
-    p.ID.Value = s.id;
-    p.PreReqPatchIds.Value = s.prereqs;
-    p.Ensure.Value = s.ensure;
-    t.Properties.Patches.push_back(p);
-  }
-  return nodeTemplates;
-}
+using Spec = testing::PatchSpec;
+using testing::NodeTemplates;
+using testing::Runsheet;
 
 std::vector<std::string> ids(const PatchGraph& graph) {
   std::vector<std::string> out;
@@ -50,7 +36,7 @@ TEST(Sort, OrdersPrerequisitesFirstAndRemovalsAfterTheirDependants) {
        {"12", "312", "5"}},
   };
   for (const OrderCase& c : cases) {
-    Ordered result = Sort(runsheet(c.patches));
+    Ordered result = Sort(Runsheet(c.patches));
     EXPECT_EQ(result.error, "") << c.name;
     EXPECT_EQ(ids(result.graph), c.order) << c.name;
   }
@@ -73,29 +59,29 @@ TEST(Sort, RefusesInconsistentRunsheets) {
       {{{"A", "B", "present"}, {"B", "A", "present"}}, "Circular dependency found"},
       {{{"S", "S", "present"}}, "Circular dependency found"},
   };
-  for (const ErrorCase& c : cases) EXPECT_EQ(Sort(runsheet(c.patches)).error, c.error) << c.error;
+  for (const ErrorCase& c : cases) EXPECT_EQ(Sort(Runsheet(c.patches)).error, c.error) << c.error;
 }
 
 TEST(Sort, CircularDependencyKeepsThePatchesOrderedBefore) {
-  Ordered result = Sort(runsheet({{"A", "", "present"}, {"B", "C", "present"}, {"C", "B", "present"}}));
+  Ordered result = Sort(Runsheet({{"A", "", "present"}, {"B", "C", "present"}, {"C", "B", "present"}}));
   EXPECT_EQ(result.error, "Circular dependency found");
   EXPECT_EQ(ids(result.graph), std::vector<std::string>{"A"});
 }
 
 TEST(Sort, RecordsCarryTheirNodeTemplatesHomeAndId) {
-  NodeTemplates nodeTemplates = runsheet({{"W", "", "present"}}, "zqj.def.Product-weblogic");
-  nodeTemplates.merge(runsheet({{"O", "W", "present"}}, "zqj.def.Product-osb"));
+  NodeTemplates nodeTemplates = Runsheet({{"W", "", "present"}}, "zqj.def.Product-weblogic");
+  nodeTemplates.merge(Runsheet({{"O", "W", "present"}}, "zqj.def.Product-osb"));
   Ordered result = Sort(nodeTemplates);
   ASSERT_EQ(ids(result.graph), (std::vector<std::string>{"W", "O"}));
-  EXPECT_EQ(result.graph[0].Home, "/u01/zqj.def.Product-weblogic");
+  EXPECT_EQ(result.graph[0].Home, "/home/zqj.def.Product-weblogic");
   EXPECT_EQ(result.graph[1].ProductID, "zqj.def.Product-osb");
 }
 
 TEST(Dependants, ComparePiecesExactly) {
-  NodeTemplates nodeTemplates = runsheet({{"a", "312", ""}, {"b", "12,x", ""}, {"c", "12,12", ""}, {"d", ",", ""}});
+  NodeTemplates nodeTemplates = Runsheet({{"a", "312", ""}, {"b", "12,x", ""}, {"c", "12,12", ""}, {"d", ",", ""}});
   EXPECT_EQ(GetPatchesThatDependendOnThis(nodeTemplates, "12"), (std::vector<std::string>{"b", "c"}));
   EXPECT_EQ(GetPatchesThatDependendOnThis(nodeTemplates, ""), std::vector<std::string>{"d"});
-  EXPECT_EQ(GetPatchesThatDependendOnThis(runsheet({{"e", "", ""}}), ""), std::vector<std::string>{});
+  EXPECT_EQ(GetPatchesThatDependendOnThis(Runsheet({{"e", "", ""}}), ""), std::vector<std::string>{});
   EXPECT_EQ(SplitPrerequisites("a,,b "), (std::vector<std::string>{"a", "", "b "}));
 }
 

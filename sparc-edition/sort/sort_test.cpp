@@ -3,33 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "apply/sort/testing.h"
+
 namespace sparc_sort {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-struct P {
-  std::string id, prereqs, ensure;
-};
-
-std::map<std::string, model::OutputNodeTemplate> runsheet(
-    const std::map<std::string, std::vector<P>>& products) {
-  std::map<std::string, model::OutputNodeTemplate> nodeTemplates;
-  for (const auto& [key, patches] : products) {
-    model::OutputNodeTemplate& nodeTemplate = nodeTemplates[key];
-    nodeTemplate.ID = key;
-    nodeTemplate.Properties.Home.Value = "/home/" + key;
-    for (const P& p : patches) {
-      model::Patch patch;
-      patch.ID.Value = p.id;
-      patch.PreReqPatchIds.Value = p.prereqs;
-      patch.Ensure.Value = p.ensure;
-      nodeTemplate.Properties.Patches.push_back(patch);
-    }
-  }
-  return nodeTemplates;
-}
+using P = sort::testing::PatchSpec;
+using sort::testing::Runsheet;
 
 std::vector<std::string> ids(const sort::PatchGraph& graph) {
   std::vector<std::string> out;
@@ -38,7 +21,7 @@ std::vector<std::string> ids(const sort::PatchGraph& graph) {
 }
 
 std::vector<std::string> orderOf(const std::map<std::string, std::vector<P>>& products) {
-  sort::Ordered ordered = Sort(runsheet(products));
+  sort::Ordered ordered = Sort(Runsheet(products));
   EXPECT_EQ(ordered.error, "");
   return ids(ordered.graph);
 }
@@ -60,7 +43,7 @@ TEST(SparcSort, LayersInAscendingByteOrderOfIds) {
 
 TEST(SparcSort, RecordsCarryTheHomeAndProductOfTheirNodeTemplate) {
   sort::Ordered ordered = Sort(
-      runsheet({{"zqj.def.Product-b", {{"2", "1", ""}}}, {"zqj.def.Product-a", {{"1", "", ""}}}}));
+      Runsheet({{"zqj.def.Product-b", {{"2", "1", ""}}}, {"zqj.def.Product-a", {{"1", "", ""}}}}));
   ASSERT_EQ(ordered.graph.size(), 2u);
   EXPECT_EQ(ordered.graph[0].ProductID, "zqj.def.Product-a");
   EXPECT_EQ(ordered.graph[0].Home, "/home/zqj.def.Product-a");
@@ -104,10 +87,10 @@ TEST(SparcSort, DuplicateIdsGiveOneRecord) {
 }
 
 TEST(SparcSort, CycleReturnsTheLayersResolvedBefore) {
-  sort::Ordered selfNamed = Sort(runsheet({{"fmw", {{"A", "", ""}, {"B", "A,B", ""}}}}));
+  sort::Ordered selfNamed = Sort(Runsheet({{"fmw", {{"A", "", ""}, {"B", "A,B", ""}}}}));
   EXPECT_EQ(selfNamed.error, "Circular dependency found");
   EXPECT_THAT(ids(selfNamed.graph), ElementsAre("A"));
-  sort::Ordered pair = Sort(runsheet({{"fmw", {{"A", "B", ""}, {"B", "A", ""}, {"C", "", ""}}}}));
+  sort::Ordered pair = Sort(Runsheet({{"fmw", {{"A", "B", ""}, {"B", "A", ""}, {"C", "", ""}}}}));
   EXPECT_EQ(pair.error, "Circular dependency found");
   EXPECT_THAT(ids(pair.graph), ElementsAre("C"));
 }
