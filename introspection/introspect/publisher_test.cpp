@@ -102,24 +102,25 @@ TEST_F(PublisherTest, PublishesBothDocumentsAndRegistersOnlyTheNewHost) {
 TEST_F(PublisherTest, ProviderFailuresEndTheRunWithStatus1BeforeTheModel) {
   struct Case {
     std::string infraId;
-    testserver::Reply list;
+    int listStatus;
+    std::string listBody;
     std::string error;
   };
   const Case cases[] = {
       {"",
-       {200, R"({"data":[{"id":"p0","type":"OCI"}]})"},
+       200, R"({"data":[{"id":"p0","type":"OCI"}]})",
        "Could not find any pre existing infrastructure provider"},
       {"p0",
-       {200, kProviders},
+       200, kProviders,
        "Cannot use Infrastructure Provider p0 as it is not of type 'PRE_EXISTING'"},
       {"p7",
-       {200, kProviders},
+       200, kProviders,
        "Could not find a suitable infrastructure provider. You provided id of 'p7'"},
-      {"", {200, "<html>maintenance</html>"}, "parse error"},
+      {"", 200, "<html>maintenance</html>", "parse error"},
   };
   for (const Case& c : cases) {
     InfraId = c.infraId;
-    server.SetReply("GET", kProvidersPath, c.list);
+    server.SetReply("GET", kProvidersPath, {c.listStatus, c.listBody});
     Documents documents;
     auto outcome = introspect(documents);
     EXPECT_EQ(outcome.status, 1) << c.error;

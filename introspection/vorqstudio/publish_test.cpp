@@ -195,27 +195,28 @@ TEST_F(HostRegistrationTest, SendsNothingWhenNoAddressIsNew) {
 TEST_F(HostRegistrationTest, ReportsProvidersThatCannotBeUsed) {
   struct Case {
     std::string infraId;
-    testserver::Reply list;
+    int listStatus;
+    std::string listBody;
     std::string error;  // a part of the returned error
   };
   const Case cases[] = {
       {"",
-       {200, R"({"data":[{"id":"p0","type":"OCI"}]})"},
+       200, R"({"data":[{"id":"p0","type":"OCI"}]})",
        "Could not find any pre existing infrastructure provider"},
       {"p0",
-       {200, kProviders},
+       200, kProviders,
        "Cannot use Infrastructure Provider p0 as it is not of type 'PRE_EXISTING'"},
       {"p9",
-       {200, kProviders},
+       200, kProviders,
        "Could not find a suitable infrastructure provider. You provided id of 'p9'"},
-      {"", {200, "{\"data\":"}, "parse error"},
+      {"", 200, "{\"data\":", "parse error"},
       {"",
-       {200, R"({"data":[{"id":"p1","name":"bare","type":"PRE_EXISTING"}]})"},
+       200, R"({"data":[{"id":"p1","name":"bare","type":"PRE_EXISTING"}]})",
        "Infrastructure provider [bare] has no region to register hosts in"},
-      {"", {502, "bad gateway"}, "the server answered with HTTP status 502"},
+      {"", 502, "bad gateway", "the server answered with HTTP status 502"},
   };
   for (const Case& c : cases) {
-    server.SetReply("GET", kProvidersPath, c.list);
+    server.SetReply("GET", kProvidersPath, {c.listStatus, c.listBody});
     infraId = c.infraId;
     auto outcome = push({"a2"});
     EXPECT_EQ(outcome.status, -1);
@@ -246,24 +247,25 @@ TEST(AdminIpAddress, AcceptsOnlyAnIpv4OrIpv6AddressAsTheAnswer) {
   ModelServer server;
   std::string url = "http://127.0.0.1:" + server.PortText() + kAddressPath;
   struct Case {
-    testserver::Reply reply;
+    int status;
+    std::string body;
     std::string address;  // empty: the lookup must fail
   };
   const Case cases[] = {
-      {{200, "203.0.113.7\n"}, "203.0.113.7"},
-      {{200, "  2001:db8::1\r\n"}, "2001:db8::1"},
-      {{200, "203.0.113.7; rm -rf /"}, ""},
-      {{200, "<html>captive portal</html>"}, ""},
-      {{200, ""}, ""},
-      {{200, "999.1.1.1"}, ""},
-      {{503, "203.0.113.7"}, ""},
+      {200, "203.0.113.7\n", "203.0.113.7"},
+      {200, "  2001:db8::1\r\n", "2001:db8::1"},
+      {200, "203.0.113.7; rm -rf /", ""},
+      {200, "<html>captive portal</html>", ""},
+      {200, "", ""},
+      {200, "999.1.1.1", ""},
+      {503, "203.0.113.7", ""},
   };
   for (const Case& c : cases) {
-    server.SetReply("GET", kAddressPath, c.reply);
+    server.SetReply("GET", kAddressPath, {c.status, c.body});
     std::string address;
     auto outcome = RunCapturing([&] { address = getAdminIpAddress(url); });
     if (c.address.empty()) {
-      EXPECT_EQ(outcome.status, 255) << c.reply.body;
+      EXPECT_EQ(outcome.status, 255) << c.body;
       EXPECT_THAT(outcome.output,
                   testing::EndsWith("\nError determining the Admin Public IP Address\n"));
     } else {
