@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   } catch (const core::Exit& exit) {
     std::fflush(nullptr);
     return exit.status;
+  } catch (...) {
+    return core::ExitOnUnexpectedError();
   }
   std::fflush(nullptr);
   return 0;

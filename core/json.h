@@ -2,8 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The one JSON reader and writer of the system. nlohmann-json parses; records are decoded
@@ -11,11 +20,168 @@
 // with the system's escapes.
 namespace core::json {
 
-// Document order is kept so that records written through Value come out in field order.
-using Value = nlohmann::ordered_json;
+// Compares ASCII letters without regard to case; other bytes must be equal.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
-// Parses text whole; throws ParseError on text that is not valid JSON. A key given twice in
-// one object keeps its later value.
+// A hash of `key` with its ASCII letters taken in lower case: keys that differ in case only
+// hash alike, so that one index serves exact lookups and lookups without regard to case.
+std::uint64_t FoldedHash(std::string_view key);
+
+// The members of a JSON object in the order they were added, for nlohmann::basic_json's object
+// type. Adding and finding a key take constant time: small objects are searched in place, larger
+// ones through a hash index of member positions. A key added again keeps its first position.
+// Keys are not const in the list, so that growing it moves members instead of copying them
+// whole; nlohmann::basic_json hands them out read-only.
+template <class Key, class T, class IgnoredLess = std::less<Key>,
+          class Allocator = std::allocator<std::pair<const Key, T>>>
+class InsertionOrderedMap {
+ public:
+  using key_type = Key;
+  using mapped_type = T;
+  using value_type = std::pair<Key, T>;
+  using Members =
+      std::vector<value_type, typename std::allocator_traits<Allocator>::template rebind_alloc<value_type>>;
+  using iterator = typename Members::iterator;
+  using const_iterator = typename Members::const_iterator;
+  using size_type = typename Members::size_type;
+  using key_compare = std::equal_to<>;
+
+  InsertionOrderedMap() = default;
+  explicit InsertionOrderedMap(const Allocator& allocator) : members_(typename Members::allocator_type(allocator)) {}
+  template <class It>
+  InsertionOrderedMap(It first, It last, const Allocator& allocator = Allocator())
+      : members_(typename Members::allocator_type(allocator)) {
+    insert(first, last);
+  }
+  InsertionOrderedMap(std::initializer_list<value_type> init, const Allocator& allocator = Allocator())
+      : InsertionOrderedMap(init.begin(), init.end(), allocator) {}
+
+  iterator begin() noexcept { return members_.begin(); }
+  iterator end() noexcept { return members_.end(); }
+  const_iterator begin() const noexcept { return members_.begin(); }
+  const_iterator end() const noexcept { return members_.end(); }
+  const_iterator cbegin() const noexcept { return members_.cbegin(); }
+  const_iterator cend() const noexcept { return members_.cend(); }
+  size_type size() const noexcept { return members_.size(); }
+  bool empty() const noexcept { return members_.empty(); }
+  size_type max_size() const noexcept { return members_.max_size(); }
+  void clear() noexcept {
+    members_.clear();
+    index_.clear();
+  }
+
+  iterator find(std::string_view key) { return begin() + positionOf(key); }
+  const_iterator find(std::string_view key) const { return cbegin() + positionOf(key); }
+  size_type count(std::string_view key) const { return positionOf(key) < size() ? 1 : 0; }
+
+  // The member for `key`: the exact match, or else the last member whose key differs from it in
+  // letter case only.
+  const_iterator findIgnoringCase(std::string_view key) const {
+    size_type exact = positionOf(key);
+    if (exact < size()) return cbegin() + exact;
+    size_type folded = size();
+    forEachCandidate(key, [&](size_type position) {
+      if (EqualsIgnoringCase(members_[position].first, key) && (folded == size() || position > folded))
+        folded = position;
+    });
+    return cbegin() + folded;
+  }
+
+  template <class K, class... Args>
+  std::pair<iterator, bool> emplace(K&& key, Args&&... args) {
+    size_type position = positionOf(key);
+    if (position < size()) return {begin() + position, false};
+    members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                          std::forward_as_tuple(std::forward<Args>(args)...));
+    indexLast();
+    return {std::prev(end()), true};
+  }
+  template <class K>
+  T& operator[](K&& key) {
+    return emplace(std::forward<K>(key)).first->second;
+  }
+  std::pair<iterator, bool> insert(const value_type& member) { return emplace(member.first, member.second); }
+  std::pair<iterator, bool> insert(value_type&& member) { return emplace(member.first, std::move(member.second)); }
+  template <class It>
+  void insert(It first, It last) {
+    for (; first != last; ++first) insert(*first);
+  }
+
+  size_type erase(std::string_view key) {
+    iterator found = find(key);
+    if (found == end()) return 0;
+    erase(found);
+    return 1;
+  }
+  iterator erase(iterator position) { return erase(position, std::next(position)); }
+  // The members after the erased ones move up, so the index is rebuilt.
+  iterator erase(iterator first, iterator last) {
+    auto from = first - begin();
+    members_.erase(first, last);
+    rebuildIndex();
+    return begin() + from;
+  }
+
+  friend bool operator==(const InsertionOrderedMap& a, const InsertionOrderedMap& b) {
+    return a.members_ == b.members_;
+  }
+
+ private:
+  // Below this size a scan is as quick as the index and costs no memory.
+  static constexpr size_type kIndexedFrom = 16;
+
+  // Calls `visit` with the position of every member whose key may equal `key` without regard
+  // to case.
+  template <class Visit>
+  void forEachCandidate(std::string_view key, Visit visit) const {
+    if (index_.empty()) {
+      for (size_type position = 0; position < size(); ++position) visit(position);
+      return;
+    }
+    auto [first, last] = index_.equal_range(FoldedHash(key));
+    for (; first != last; ++first) visit(first->second);
+  }
+
+  size_type positionOf(std::string_view key) const {
+    size_type found = size();
+    forEachCandidate(key, [&](size_type position) {
+      if (members_[position].first == key) found = position;
+    });
+    return found;
+  }
+
+  void indexLast() {
+    if (size() < kIndexedFrom) return;
+    if (index_.empty()) {
+      rebuildIndex();
+      return;
+    }
+    index_.emplace(FoldedHash(members_.back().first), size() - 1);
+  }
+
+  void rebuildIndex() {
+    index_.clear();
+    if (size() < kIndexedFrom) return;
+    index_.reserve(size());
+    for (size_type position = 0; position < size(); ++position)
+      index_.emplace(FoldedHash(members_[position].first), position);
+  }
+
+  Members members_;
+  std::unordered_multimap<std::uint64_t, size_type> index_;  // folded key hash -> position
+};
+
+// Objects keep their members in document order, so that records written through Value come
+// out in field order.
+using Value = nlohmann::basic_json<InsertionOrderedMap>;
+
+// Parses text whole; throws ParseError on text that is not valid JSON, or that nests arrays and
+// objects deeper than kMaxDepth levels. A key given twice in one object keeps its first position
+// and its later value. A byte that is not valid UTF-8 is read as U+FFFD. A number beyond the
+// range of a double is kept as its text, as a binary value (JSON text holds no binary values):
+// the decoder counts it as a number, Dump writes it back as it was read, and nothing computes
+// with it.
+constexpr size_t kMaxDepth = 10000;
 struct ParseError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -30,6 +196,35 @@ std::string Dump(const nlohmann::json& value);
 // characters and < > & as \u00XX, U+2028 and U+2029 escaped, invalid UTF-8 as \ufffd.
 std::string Quote(std::string_view text);
 
+// A copy of `source` as JSON type To (nlohmann::json sorts object keys), made without recursion
+// so that documents nested as deep as the reader allows copy as well as flat ones.
+template <class To, class From>
+To Copy(const From& source) {
+  To result;
+  struct Pending {
+    const From* from;
+    To* to;
+  };
+  std::vector<Pending> pending{{&source, &result}};
+  while (!pending.empty()) {
+    auto [from, to] = pending.back();
+    pending.pop_back();
+    if (from->is_object()) {
+      *to = To::object();
+      // All keys first: adding a member may move the others.
+      for (auto it = from->begin(); it != from->end(); ++it) (*to)[it.key()];
+      for (auto it = from->begin(); it != from->end(); ++it) pending.push_back({&it.value(), &(*to)[it.key()]});
+    } else if (from->is_array()) {
+      *to = To::array();
+      to->template get_ref<typename To::array_t&>().resize(from->size());
+      for (size_t i = 0; i < from->size(); ++i) pending.push_back({&(*from)[i], &(*to)[i]});
+    } else {
+      *to = To(*from);
+    }
+  }
+  return result;
+}
+
 // Decodes one record: keys match fields without regard to letter case (an exact match wins),
 // unknown keys are ignored, null counts as absent. A value of the wrong JSON type is recorded as
 // an error and decoding goes on, so the record is filled as far as possible.
@@ -37,8 +232,10 @@ class Decoder {
  public:
   // The member of `object` for `key`, or nullptr when absent, null, or `object` is no object.
   static const Value* Find(const Value& object, std::string_view key);
+  static Value* Find(Value& object, std::string_view key);
   // The same, but a null member is returned as it is (for fields that keep raw JSON).
   static const Value* FindIncludingNull(const Value& object, std::string_view key);
+  static Value* FindIncludingNull(Value& object, std::string_view key);
 
   // Checks that `value` is an object; records an error naming `field` otherwise.
   bool ExpectObject(const Value& value, std::string_view field);

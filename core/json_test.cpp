@@ -41,6 +41,108 @@ TEST(Parse, LaterDuplicateKeyWinsAndBadTextThrows) {
   EXPECT_THROW(Parse("{\"a\":}"), ParseError);
 }
 
+// An object of `count` members "k0".."k<count-1>" whose values are their positions.
+std::string numberedObject(int count) {
+  std::string text = "{";
+  for (int i = 0; i < count; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  return text + "}";
+}
+
+TEST(Parse, KeepsDocumentOrderAndFirstPositionOfARepeatedKeyInObjectsOfAnySize) {
+  for (int count : {3, 15, 16, 17, 1000}) {
+    std::string text = numberedObject(count);
+    text.back() = ',';
+    text += "\"k1\":\"again\",\"extra\":true}";
+    Value doc = Parse(text);
+    ASSERT_EQ(doc.size(), static_cast<size_t>(count) + 1) << count;
+    EXPECT_EQ(doc["k1"], "again") << count;
+    EXPECT_EQ(doc.begin().key(), "k0") << count;
+    EXPECT_EQ(std::next(doc.begin()).key(), "k1") << count;
+    EXPECT_EQ(std::prev(doc.end()).key(), "extra") << count;
+    EXPECT_EQ(doc["k" + std::to_string(count - 1)], count - 1) << count;
+    EXPECT_FALSE(doc.contains("K0")) << count;
+  }
+}
+
+TEST(Value, ErasingMembersKeepsOrderAndLookupsOfObjectsOfAnySize) {
+  for (int count : {4, 20, 300}) {
+    Value doc = Parse(numberedObject(count));
+    EXPECT_EQ(doc.erase("k1"), 1u);
+    EXPECT_EQ(doc.erase("k1"), 0u);
+    doc.erase(doc.find("k0"));
+    ASSERT_EQ(doc.size(), static_cast<size_t>(count) - 2);
+    EXPECT_EQ(doc.begin().key(), "k2");
+    for (int i = 2; i < count; ++i) EXPECT_EQ(doc["k" + std::to_string(i)], i) << count;
+    doc["k0"] = "back";
+    EXPECT_EQ(std::prev(doc.end()).key(), "k0");
+    EXPECT_FALSE(doc.contains("k1"));
+  }
+}
+
+TEST(Parse, NumbersBeyondADoubleAreKeptAsTheirText) {
+  const std::string big(400, '9');
+  const std::string text = "{\"a\":1e999,\"b\":[-1E+400," + big + "],\"c\":\"1e999\",\"d\":1e-400,\"e\":2.5}";
+  Value doc = Parse(text);
+  EXPECT_EQ(Dump(doc), "{\"a\":1e999,\"b\":[-1E+400," + big + "],\"c\":\"1e999\",\"d\":0.0,\"e\":2.5}");
+  EXPECT_EQ(Dump(Copy<nlohmann::json>(doc)), Dump(doc));
+  Decoder decoder;
+  std::string a;
+  decoder.String(doc, "a", a);
+  EXPECT_EQ(decoder.Error(), "json: cannot decode number into field a of type string");
+  EXPECT_EQ(doc["e"], 2.5);
+}
+
+TEST(Parse, NumbersThatAreNotJsonStayParseErrors) {
+  for (const char* text : {"[1e999.5]", "[01e999]", "[1e999x]", "[-]", "[1.e999]", "[.5]", "1e999 1"})
+    EXPECT_THROW(Parse(text), ParseError) << text;
+}
+
+std::string nested(size_t levels, const char* open, const char* close) {
+  std::string text;
+  for (size_t i = 0; i < levels; ++i) text += open;
+  text += "1";
+  for (size_t i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
+TEST(Parse, NestingIsReadWrittenAndCopiedUpToTheLimitAndRefusedBeyond) {
+  for (auto [open, close] : {std::pair{"[", "]"}, std::pair{"{\"k\":", "}"}}) {
+    std::string deepest = nested(kMaxDepth, open, close);
+    Value doc = Parse(deepest);
+    EXPECT_EQ(Dump(doc), deepest);
+    EXPECT_EQ(Dump(Copy<nlohmann::json>(doc)), deepest);
+    EXPECT_EQ(Dump(Copy<Value>(doc)), deepest);
+    try {
+      Parse(nested(kMaxDepth + 1, open, close));
+      ADD_FAILURE() << "deeper than the limit was read";
+    } catch (const ParseError& e) {
+      EXPECT_STREQ(e.what(), "JSON nested deeper than 10000 levels");
+    }
+  }
+}
+
+TEST(Parse, BytesThatAreNotUtf8AreReadAsReplacementCharacters) {
+  Value doc = Parse("{\"description\":\"Patch f\xfcr caf\xe9\",\"k\\\"\xff\":\"\xc3\xa9\"}");
+  EXPECT_EQ(doc["description"], "Patch f\xEF\xBF\xBDr caf\xEF\xBF\xBD");
+  EXPECT_EQ(doc["k\"\xEF\xBF\xBD"], "\xC3\xA9");
+  EXPECT_THROW(Parse("[\xff]"), ParseError);
+}
+
+TEST(Decoder, FindsTheExactKeyElseTheLastThatDiffersInCaseInObjectsOfAnySize) {
+  for (int count : {0, 20, 500}) {
+    std::string members = numberedObject(count);
+    members.pop_back();
+    std::string separator = count ? "," : "";
+    Value doc = Parse(members + separator + R"("Name":"first","NAME":"last","id":"exact","ID":"other"})");
+    const Value* name = Decoder::Find(doc, "name");
+    const Value* id = Decoder::Find(doc, "id");
+    ASSERT_TRUE(name && id) << count;
+    EXPECT_EQ(*name, "last") << count;
+    EXPECT_EQ(*id, "exact") << count;
+    EXPECT_EQ(Decoder::Find(doc, "missing"), nullptr) << count;
+  }
+}
+
 TEST(Decoder, MatchesKeysWithoutRegardToCaseExactMatchWinning) {
   Value doc = Parse(R"({"VORQID":"folded","vorqId":"exact","Other":"x"})");
   Decoder decoder;

@@ -87,6 +87,8 @@ int Main(int argc, char** argv) {
   } catch (const core::Exit& exit) {
     std::fflush(nullptr);
     return exit.status;
+  } catch (...) {
+    return core::ExitOnUnexpectedError();
   }
   return 0;
 }

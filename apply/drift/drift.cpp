@@ -69,7 +69,8 @@ void decodeNodeTemplate(Decoder& decoder, const core::json::Value& object, NodeT
   decoder.String(object, "name", out.Name);
   decoder.String(object, "type", out.Type);
   if (const core::json::Value* properties = Decoder::Find(object, "properties")) {
-    if (decoder.ExpectObject(*properties, "properties")) out.Properties = Json(*properties);
+    if (decoder.ExpectObject(*properties, "properties"))
+      out.Properties = core::json::Copy<Json>(*properties);
   }
   decodeProducts(decoder, object, "requirements", out.Requirements.Products);
   decodeProducts(decoder, object, "capabilities", out.Capabilities.Products);
@@ -121,14 +122,20 @@ bool isEmpty(const Json& value) {
   }
 }
 
-void fillObject(Json& destination, const Json& source) {
-  for (auto it = source.begin(); it != source.end(); ++it) {
-    if (it.value().is_null()) continue;
-    auto found = destination.find(it.key());
-    if (found == destination.end() || isEmpty(*found)) {
-      destination[it.key()] = it.value();
-    } else if (found->is_object() && it.value().is_object()) {
-      fillObject(*found, it.value());
+// Fills level by level through the objects that both hold; values are moved out of `source`.
+void fillObject(Json& destination, Json& source) {
+  std::vector<std::pair<Json*, Json*>> pending{{&destination, &source}};
+  while (!pending.empty()) {
+    auto [into, from] = pending.back();
+    pending.pop_back();
+    for (auto it = from->begin(); it != from->end(); ++it) {
+      if (it.value().is_null()) continue;
+      auto found = into->find(it.key());
+      if (found == into->end() || isEmpty(*found)) {
+        (*into)[it.key()] = std::move(it.value());
+      } else if (found->is_object() && it.value().is_object()) {
+        pending.push_back({&*found, &it.value()});
+      }
     }
   }
 }
@@ -148,6 +155,13 @@ std::string text(const Json& value) {
   return value.is_string() ? value.get<std::string>() : core::json::Dump(value);
 }
 
+// The same JSON kind and value; containers, which the documents never hold there, compare by
+// their text.
+bool sameValue(const Json& a, const Json& b) {
+  if (a.is_structured() || b.is_structured()) return core::json::Dump(a) == core::json::Dump(b);
+  return a == b;
+}
+
 bool smartMatch(const NodeTemplate& environment, const NodeTemplate& provided) {
   if (environment.Type != provided.Type) return false;
   const Json* environmentName = member(&environment.Properties, "name");
@@ -156,33 +170,70 @@ bool smartMatch(const NodeTemplate& environment, const NodeTemplate& provided) {
     const Json* a = member(asObject(environmentName), "_value");
     const Json* b = member(asObject(providedName), "_value");
     if (!a || !b) return !a && !b;
-    return *a == *b;
+    return sameValue(*a, *b);
   }
   return environment.Name == provided.Name;
 }
 
-bool determineDiffsRecursively(const std::string& key, const Json* e, const Json* m,
-                               ResourceObject& entry) {
+enum class Outcome { Same, Differs, Group };
+
+// Steps 1 to 3 of comparing one value: both `_value`s known and compared, or one side only;
+// a group, which has `_value` on neither side, is left to the caller.
+Outcome compareValue(const std::string& key, const Json* e, const Json* m, ResourceObject& entry) {
   const Json* ev = member(e, "_value");
   const Json* mv = member(m, "_value");
   if (ev && mv) {
-    if (!checkableEnvKey(key)) return false;
-    if (text(*ev) == text(*mv)) return false;
+    if (!checkableEnvKey(key) || text(*ev) == text(*mv)) return Outcome::Same;
     entry.Values.push_back({key, text(*mv), text(*ev)});
-    return true;
+    return Outcome::Differs;
   }
-  if (ev || mv) return false;
-  if (!e) return false;
-  bool changed = false;
-  for (auto it = e->begin(); it != e->end(); ++it) {
-    ResourceObject child{entry.Name, key, false, {}, {}};
-    if (determineDiffsRecursively(it.key(), asObject(&it.value()), asObject(member(m, it.key())),
-                                  child)) {
-      entry.Children.push_back(std::move(child));
-      changed = true;
+  return ev || mv || !e ? Outcome::Same : Outcome::Group;
+}
+
+// Groups nest as deep as the documents do, so they are walked with a stack of their own: each
+// walk compares the members of one group, each member into a child entry that is kept when it
+// differs. The entry a walk fills is the caller's for the first and the current child of the
+// walk before it for the others.
+bool determineDiffsRecursively(const std::string& key, const Json* e, const Json* m,
+                               ResourceObject& entry) {
+  Outcome first = compareValue(key, e, m, entry);
+  if (first != Outcome::Group) return first == Outcome::Differs;
+  struct GroupWalk {
+    std::string key;
+    const Json* e;
+    const Json* m;
+    Json::const_iterator next;
+    ResourceObject child;
+    bool changed;
+  };
+  std::vector<GroupWalk> walks;
+  walks.push_back({key, e, m, e->begin(), {}, false});
+  auto filledBy = [&](size_t walk) -> ResourceObject& { return walk == 0 ? entry : walks[walk - 1].child; };
+  while (true) {
+    size_t depth = walks.size() - 1;
+    GroupWalk& walk = walks.back();
+    if (walk.next == walk.e->end()) {
+      bool changed = walk.changed;
+      walks.pop_back();
+      if (walks.empty()) return changed;
+      if (changed) {
+        filledBy(depth - 1).Children.push_back(std::move(walks.back().child));
+        walks.back().changed = true;
+      }
+      continue;
+    }
+    auto it = walk.next++;
+    walk.child = {entry.Name, walk.key, false, {}, {}};
+    const Json* memberE = asObject(&it.value());
+    const Json* memberM = asObject(member(walk.m, it.key()));
+    Outcome outcome = compareValue(it.key(), memberE, memberM, walk.child);
+    if (outcome == Outcome::Differs) {
+      filledBy(depth).Children.push_back(std::move(walk.child));
+      walk.changed = true;
+    } else if (outcome == Outcome::Group) {
+      walks.push_back({it.key(), memberE, memberM, memberE->begin(), {}, false});
     }
   }
-  return changed;
 }
 
 bool determineDiff(const NodeTemplate& environment, const NodeTemplate& provided,
@@ -197,21 +248,47 @@ bool determineDiff(const NodeTemplate& environment, const NodeTemplate& provided
   return changed;
 }
 
+// Adds the `_value` of `object` under `key` to the entry's values, unless it is a secret; false
+// when `object` has no `_value` (it is a group).
+bool addOneSidedValue(const std::string& key, const Json* object, ResourceObject& entry, bool provided) {
+  const Json* value = member(object, "_value");
+  if (!value) return false;
+  if (contains(kSecretKeys, key)) return true;
+  std::string shown = text(*value);
+  entry.Values.push_back({key, provided ? shown : "", provided ? "" : shown});
+  return true;
+}
+
+// Groups are walked with a stack of their own, as in determineDiffsRecursively: each walk fills
+// the child entry of one group and hands it, complete, to the entry the group belongs to.
 void convertNodeTemplateToResourceObjectRecursively(const std::string& key, const Json* object,
                                                     ResourceObject& entry, bool provided) {
-  if (const Json* value = member(object, "_value")) {
-    if (contains(kSecretKeys, key)) return;
-    std::string shown = text(*value);
-    entry.Values.push_back({key, provided ? shown : "", provided ? "" : shown});
-    return;
+  if (addOneSidedValue(key, object, entry, provided)) return;
+  struct GroupWalk {
+    const Json* object;
+    Json::const_iterator next;
+    ResourceObject child;
+  };
+  auto walkOf = [&](const std::string& groupKey, const Json* group) {
+    return GroupWalk{group, group ? group->begin() : Json::const_iterator(), {entry.Name, groupKey, true, {}, {}}};
+  };
+  std::vector<GroupWalk> walks;
+  walks.push_back(walkOf(key, object));
+  auto filledBy = [&](size_t walk) -> ResourceObject& { return walk == 0 ? entry : walks[walk - 1].child; };
+  while (!walks.empty()) {
+    size_t depth = walks.size() - 1;
+    GroupWalk& walk = walks.back();
+    if (!walk.object || walk.next == walk.object->end()) {
+      ResourceObject done = std::move(walk.child);
+      walks.pop_back();
+      filledBy(depth).Children.push_back(std::move(done));
+      continue;
+    }
+    auto it = walk.next++;
+    const Json* memberObject = asObject(&it.value());
+    if (!addOneSidedValue(it.key(), memberObject, walk.child, provided))
+      walks.push_back(walkOf(it.key(), memberObject));
   }
-  ResourceObject child{entry.Name, key, true, {}, {}};
-  if (object) {
-    for (auto it = object->begin(); it != object->end(); ++it)
-      convertNodeTemplateToResourceObjectRecursively(it.key(), asObject(&it.value()), child,
-                                                     provided);
-  }
-  entry.Children.push_back(std::move(child));
 }
 
 ResourceObject convertNodeTemplateToResourceObject(const NodeTemplate& nodeTemplate,
@@ -256,45 +333,65 @@ std::vector<ResourceObject> compare(NodeTemplates& environment, const NodeTempla
 
 // ---- writing ----
 
-template <class T, class Encode>
-core::json::Value encodeList(const std::vector<T>& list, Encode encode) {
-  if (list.empty()) return nullptr;
-  core::json::Value array = core::json::Value::array();
-  for (const T& element : list) array.push_back(encode(element));
-  return array;
-}
-
 core::json::Value encode(const Value& value) {
   return {{"key", value.Key},
           {"providedValue", value.ProvidedValue},
           {"existingValue", value.ExistingValue}};
 }
 
+// An entry with its values; its children are written by encodeReport.
 core::json::Value encode(const ResourceObject& entry) {
   core::json::Value object = core::json::Value::object();
   object["name"] = entry.Name;
   object["type"] = entry.Type;
   object["isNew"] = entry.IsNew;
-  object["children"] = encodeList(entry.Children, [](const auto& c) { return encode(c); });
-  object["values"] = encodeList(entry.Values, [](const auto& v) { return encode(v); });
+  object["children"] = nullptr;
+  object["values"] = nullptr;
+  for (const Value& value : entry.Values) object["values"].push_back(encode(value));
   return object;
+}
+
+// The list and the children of every entry in it, level after level without recursion; an
+// empty list is null.
+core::json::Value encodeReport(const std::vector<ResourceObject>& report) {
+  core::json::Value result;
+  std::vector<std::pair<const std::vector<ResourceObject>*, core::json::Value*>> pending{{&report, &result}};
+  while (!pending.empty()) {
+    auto [entries, list] = pending.back();
+    pending.pop_back();
+    if (entries->empty()) continue;
+    for (const ResourceObject& entry : *entries) list->push_back(encode(entry));
+    for (size_t i = 0; i < entries->size(); ++i)
+      pending.push_back({&(*entries)[i].Children, &(*list)[i]["children"]});
+  }
+  return result;
 }
 
 }  // namespace
 
-void MergeInto(NodeTemplates& destination, const NodeTemplates& source) {
-  for (const auto& [key, nodeTemplate] : source) {
+ResourceObjectList::~ResourceObjectList() {
+  std::vector<ResourceObject> pending;
+  for (ResourceObject& entry : *this) pending.push_back(std::move(entry));
+  while (!pending.empty()) {
+    ResourceObject last = std::move(pending.back());
+    pending.pop_back();
+    for (ResourceObject& child : last.Children) pending.push_back(std::move(child));
+  }
+}
+
+void MergeInto(NodeTemplates& destination, NodeTemplates source) {
+  for (auto& [key, nodeTemplate] : source) {
     auto found = destination.find(key);
     if (found == destination.end()) {
-      destination.emplace(key, nodeTemplate);
-    } else {
+      destination.emplace(key, std::move(nodeTemplate));
+    } else if (found->second.Properties.is_object()) {
       fillObject(found->second.Properties, nodeTemplate.Properties);
     }
   }
 }
 
 std::string WriteReport(const std::vector<ResourceObject>& report) {
-  return core::json::Dump(encodeList(report, [](const auto& entry) { return encode(entry); }));
+  return core::json::Dump(encodeReport(report));
 }
 
 Result Check(const std::string& model, const std::string& env, const std::string& blueprintPath) {
@@ -311,7 +408,7 @@ Result Check(const std::string& model, const std::string& env, const std::string
   NodeTemplates blueprint;
   if (error = decodeNodeTemplates(blueprintText, introspected, blueprint); !error.empty())
     return {"", error};
-  MergeInto(environment, blueprint);
+  MergeInto(environment, std::move(blueprint));
 
   NodeTemplates provided;
   if (error = decodeNodeTemplates(model, {"data", "nodeTemplates"}, provided); !error.empty())

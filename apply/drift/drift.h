@@ -21,7 +21,7 @@ struct NodeTemplate {
   std::string ID;
   std::string Name;
   std::string Type;
-  nlohmann::json Properties = nlohmann::json::object();  // free tree, keys sorted
+  nlohmann::json Properties;  // free tree, keys sorted; null when the node template has none
   drift::Requirements Requirements;
   drift::Capabilities Capabilities;
 };
@@ -36,12 +36,26 @@ struct Value {
   bool operator==(const Value&) const = default;
 };
 
+struct ResourceObject;
+
+// The children of a report entry. A report is as deep as the properties it describes, so the
+// entries are destroyed one after the other rather than each inside its parent.
+struct ResourceObjectList : std::vector<ResourceObject> {
+  using std::vector<ResourceObject>::vector;
+  ResourceObjectList() = default;
+  ResourceObjectList(const ResourceObjectList&) = default;
+  ResourceObjectList(ResourceObjectList&&) = default;
+  ResourceObjectList& operator=(const ResourceObjectList&) = default;
+  ResourceObjectList& operator=(ResourceObjectList&&) = default;
+  ~ResourceObjectList();
+};
+
 // One entry of the report: a node template, or a group of properties inside one.
 struct ResourceObject {
   std::string Name;
   std::string Type;
   bool IsNew = false;  // found on one side only
-  std::vector<ResourceObject> Children;
+  ResourceObjectList Children;
   std::vector<Value> Values;
   bool operator==(const ResourceObject&) const = default;
 };
@@ -59,9 +73,10 @@ Result Check(const std::string& model, const std::string& env,
              const std::string& blueprintPath = "blueprint");
 
 // Fills `destination` from `source` and never overrides: node templates that the destination
-// lacks are added whole; for those on both sides, properties that the destination lacks or
-// holds empty are taken from the source, level by level through nested objects.
-void MergeInto(NodeTemplates& destination, const NodeTemplates& source);
+// lacks are added whole; for those on both sides that have properties in the destination,
+// properties that the destination lacks or holds empty are taken from the source, level by level
+// through nested objects. A destination node template without properties stays without.
+void MergeInto(NodeTemplates& destination, NodeTemplates source);
 
 // The report as compact JSON: fields in record order, empty lists as null.
 std::string WriteReport(const std::vector<ResourceObject>& report);

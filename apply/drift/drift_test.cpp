@@ -204,6 +204,48 @@ TEST_F(DriftTest, BlueprintFillsTheEnvironmentBeforeTheComparison) {
   EXPECT_EQ(entries[1]["values"][0]["existingValue"], "x");
 }
 
+TEST_F(DriftTest, EnvironmentNodeTemplatesWithoutPropertiesAreNotFilledFromTheBlueprint) {
+  writeBlueprint(introspected(server(R"({"listenPort":{"_value":"7001"}})")));
+  std::string provided = platformModel(server(R"({"listenPort":{"_value":"9001"}})"));
+  for (const char* absent : {"", R"(,"properties":null)"}) {
+    std::string environment = introspected(core::json::Quote(kServerKey) + R"(:{"name":"soa_server1","type":)" +
+                                           core::json::Quote(kServerType) + absent + "}");
+    EXPECT_EQ(check(provided, environment).drift, "null") << absent;
+  }
+  core::json::Value entries = report(provided, introspected(server("{}")));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["values"][0]["existingValue"], "7001");
+}
+
+// Properties holding `levels` groups one inside the other, "g" each, with one value innermost.
+std::string nestedGroups(size_t levels, const std::string& innermost) {
+  std::string text;
+  for (size_t i = 0; i < levels; ++i) text += R"({"g":)";
+  text += R"({"v":{"_value":")" + innermost + R"("}})";
+  return text + std::string(levels, '}');
+}
+
+TEST_F(DriftTest, DeeplyNestedPropertiesAreComparedAndReported) {
+  const size_t levels = 9000;
+  writeBlueprint(introspected(server(nestedGroups(levels, "bp"))));
+  std::string printed;
+  Result result = check(platformModel(server(nestedGroups(levels, "provided"))),
+                        introspected(server(nestedGroups(levels, "existing"))));
+  std::string expectedEnd = R"("values":[{"key":"v","providedValue":"provided","existingValue":"existing"}]})";
+  for (size_t i = 0; i < levels; ++i) expectedEnd += R"(],"values":null})";
+  EXPECT_TRUE(result.drift.ends_with(expectedEnd + "]"));
+  result = check(platformModel(""), introspected(server(nestedGroups(levels, "existing"))), &printed);
+  EXPECT_EQ(printed, kServerType + "\n");
+  EXPECT_NE(result.drift.find(R"("existingValue":"existing")"), std::string::npos);
+}
+
+TEST_F(DriftTest, NumbersBeyondADoubleAreShownAsWritten) {
+  core::json::Value entries = report(platformModel(server(R"({"listenPort":{"_value":1e999},"x":[-1e400]})")),
+                                     introspected(server(R"({"listenPort":{"_value":"8001"}})")));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0]["values"][0]["providedValue"], "1e999");
+}
+
 TEST_F(DriftTest, UnreadableDocumentsReturnTheReadersError) {
   std::string valid = platformModel("");
   for (const auto& [provided, environment] : std::vector<std::pair<std::string, std::string>>{
@@ -212,6 +254,9 @@ TEST_F(DriftTest, UnreadableDocumentsReturnTheReadersError) {
            {valid, R"({"initialVersion":{"serviceTemplate":{"nodeTemplates":[]}}})"},
            {platformModel(R"("a":{"name":5})"), introspected("")},
            {platformModel(R"("a":{"properties":"text"})"), introspected("")},
+           {platformModel(R"("a":{"name":1e999})"), introspected("")},
+           {platformModel(R"("a":{"properties":)" + nestedGroups(core::json::kMaxDepth, "x") + "}"),
+            introspected("")},
        }) {
     Result result = Check(provided, environment, blueprintPath_);
     EXPECT_EQ(result.drift, "") << provided << environment;

@@ -42,13 +42,15 @@ void decodePatch(Decoder& decoder, const Value& object, Patch& patch, Edition ed
     DecodeVObj(decoder, object, field.key, patch.*field.member);
 }
 
-void decodeNodeTemplate(Decoder& decoder, const Value& object, InputNodeTemplate& nodeTemplate) {
+// The properties are moved out of the document, which is read once: a copy would cost time and,
+// for a deeply nested value, stack.
+void decodeNodeTemplate(Decoder& decoder, Value& object, InputNodeTemplate& nodeTemplate) {
   if (object.is_null() || !decoder.ExpectObject(object, "nodeTemplates")) return;
   decoder.String(object, "id", nodeTemplate.ID);
   decoder.String(object, "name", nodeTemplate.Name);
   decoder.String(object, "type", nodeTemplate.Type);
-  if (const Value* properties = Decoder::FindIncludingNull(object, "properties"))
-    nodeTemplate.Properties = *properties;
+  if (Value* properties = Decoder::FindIncludingNull(object, "properties"))
+    nodeTemplate.Properties = std::move(*properties);
   for (const char* emptyRecord : {"requirements", "capabilities"}) {
     if (const Value* member = Decoder::Find(object, emptyRecord)) decoder.ExpectObject(*member, emptyRecord);
   }
@@ -140,9 +142,9 @@ Decoded<Model> DecodePlatformModel(std::string_view text) {
   if (document.is_null()) return result;
   Decoder decoder;
   if (decoder.ExpectObject(document, "Model")) {
-    const Value* data = Decoder::Find(document, "data");
+    Value* data = Decoder::Find(document, "data");
     if (data && decoder.ExpectObject(*data, "data")) {
-      const Value* nodeTemplates = Decoder::Find(*data, "nodeTemplates");
+      Value* nodeTemplates = Decoder::Find(*data, "nodeTemplates");
       if (nodeTemplates && decoder.ExpectObject(*nodeTemplates, "nodeTemplates")) {
         for (auto it = nodeTemplates->begin(); it != nodeTemplates->end(); ++it) {
           InputNodeTemplate nodeTemplate;

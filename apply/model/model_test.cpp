@@ -17,8 +17,8 @@ using ::testing::internal::GetCapturedStdout;
 
 Model decodeOk(const std::string& text) {
   Decoded<Model> decoded = DecodePlatformModel(text);
-  EXPECT_EQ(decoded.error, "") << text;
-  return decoded.record;
+  EXPECT_EQ(decoded.error, "") << text.substr(0, 200);
+  return std::move(decoded.record);
 }
 
 TEST(PlatformModel, DecodesNodeTemplatesWithRawProperties) {
@@ -44,6 +44,51 @@ TEST(PlatformModel, KeysMatchWithoutCaseAndBrokenPropertiesWaitUntilDecoded) {
   Model m = decodeOk(R"({"DATA":{"NodeTemplates":{"c":{"ID":"c","properties":{"home":{"_value":12}}}}}})");
   EXPECT_EQ(m.Data.NodeTemplates.at("c").ID, "c");
   EXPECT_NE(LoadProductFromRawJSON(m.Data.NodeTemplates.at("c").Properties).error, "");
+}
+
+// A platform model with a product node template "p" holding `productProperties` and an unread
+// cluster node template holding `clusterProperties`.
+std::string productAndCluster(const std::string& productProperties, const std::string& clusterProperties) {
+  return R"({"data":{"nodeTemplates":{"p":{"id":"p","type":"zqj.def.Product","properties":)" + productProperties +
+         R"(},"c":{"id":"c","type":"zqj.wls.Cluster","properties":)" + clusterProperties + "}}}}";
+}
+
+std::string nestedArrays(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST(PlatformModel, UnreadPropertiesMayHoldAnyNumberAndNestingUpToTheLimit) {
+  const std::string product = R"({"home":{"_value":"/u01"},"patch":[{"vorqId":{"_value":"1"}}]})";
+  const std::string bigInteger(400, '9');
+  for (const std::string& unread : {std::string(R"({"size":1e999})"), R"({"a":[-1e400,)" + bigInteger + "]}",
+                                    R"({"deep":)" + nestedArrays(9000) + "}"}) {
+    Model m = decodeOk(productAndCluster(product, unread));
+    Decoded<Product> p = LoadProductFromRawJSON(PropertiesOf(m, "p"));
+    EXPECT_EQ(p.error, "") << unread.substr(0, 40);
+    EXPECT_EQ(p.record.Home.Value, "/u01") << unread.substr(0, 40);
+  }
+}
+
+TEST(PlatformModel, NumbersBeyondADoubleWhereAValueIsReadFailTheDecoding) {
+  for (const char* product : {R"({"home":{"_value":1e999}})", R"({"patch":[{"vorqId":{"_value":-1e400}}]})",
+                              R"({"version":1e999})"}) {
+    Model m = decodeOk(productAndCluster(product, "{}"));
+    EXPECT_EQ(LoadProductFromRawJSON(PropertiesOf(m, "p")).error.rfind("json: cannot decode number into field ", 0), 0u)
+        << product;
+  }
+  EXPECT_EQ(DecodePlatformModel(R"({"data":{"nodeTemplates":{"p":{"id":1e999}}}})").error,
+            "json: cannot decode number into field id of type string");
+}
+
+TEST(PlatformModel, NestingBeyondTheLimitIsAParseFailure) {
+  EXPECT_EQ(DecodePlatformModel(productAndCluster("{}", nestedArrays(120000))).error,
+            "JSON nested deeper than 10000 levels");
+}
+
+TEST(PlatformModel, BytesThatAreNotUtf8ReadAsReplacementCharacters) {
+  Model m = decodeOk(productAndCluster(
+      std::string(R"({"patch":[{"description":{"_value":")") + "Patch f\xfcr caf\xe9" + R"("}}]})", "{}"));
+  Decoded<Product> p = LoadProductFromRawJSON(PropertiesOf(m, "p"));
+  ASSERT_EQ(p.record.Patches.size(), 1u);
+  EXPECT_EQ(p.record.Patches[0].Description.Value, "Patch f\xEF\xBF\xBDr caf\xEF\xBF\xBD");
 }
 
 TEST(Product, DecodesPatchesAndTreatsNullAsEmpty) {

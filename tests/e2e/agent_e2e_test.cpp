@@ -218,6 +218,42 @@ TEST_F(AgentTest, BadPlatformModelsEndWithTheirMessage) {
   }
 }
 
+TEST_F(AgentTest, HugeNumbersDeepValuesAndLatin1TextWhereNothingReadsThemDoNotStopTheRun) {
+  PatchJson latin1 = single("A", "present");
+  latin1.description = "Patch f\xfcr caf\xe9";
+  const std::string deep = std::string(9000, '[') + std::string(9000, ']');
+  writeModel("12.2.1.3.0", patchList({latin1}), "[]",
+             "\"zqj.wls.Cluster-1\":{\"type\":\"zqj.wls.Cluster\",\"properties\":{\"size\":1e999,\"n\":-1e400,"
+             "\"digits\":" + std::string(400, '9') + ",\"deep\":" + deep + "}},");
+  Outcome run = agent();
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(ReadText(work / "output.json").find("\"description\":{\"_value\":\"Patch f\xEF\xBF\xBDr caf\xEF\xBF\xBD\"}"),
+            std::string::npos);
+
+  struct Case {
+    std::string from, to, message;
+  };
+  const std::string fmwHome = "\"properties\":{\"home\":" + vobj(home.path().string());
+  const Case refused[] = {
+      {deep, std::string(120000, '[') + std::string(120000, ']'),
+       "This was a problem parsing the platform model\nJSON nested deeper than 10000 levels\n"},
+      {fmwHome, "\"properties\":{\"home\":{\"_value\":1e999}",
+       "There was a problem parsing the product properties from node template zqj.wls.Fmw-1\n"
+       "json: cannot decode number into field _value of type string\n"},
+  };
+  const std::string model = ReadText(work / "fc.json");
+  for (const Case& c : refused) {
+    fs::remove(work / "output.json");
+    std::string changed = model;
+    changed.replace(changed.find(c.from), c.from.size(), c.to);
+    WriteText(work / "fc.json", changed);
+    run = agent();
+    EXPECT_EQ(run.status, 255) << c.message;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out.substr(0, 2000);
+    EXPECT_FALSE(fs::exists(work / "output.json"));
+  }
+}
+
 TEST_F(AgentTest, OrderingErrorsStopBeforeAnyToolChangesAnything) {
   writeModel("12.2.1.3.0", patchList({single("X", "absent")}), patchList({single("Y", "present", "X")}));
   home.SetInventory({"X"});

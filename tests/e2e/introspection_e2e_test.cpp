@@ -345,6 +345,34 @@ TEST_F(Introspection, CheckReportsDifferencesAndOneSidedNodeTemplates) {
        "values":[{"key":"listenPort","providedValue":"9999","existingValue":"8001"}]}])"));
 }
 
+TEST_F(Introspection, CheckReadsDeepValuesHugeNumbersAndLatin1TextAndRefusesDeeperNesting) {
+  const std::string domain = (kDomains / "soa-osb-12213_domain").string();
+  ASSERT_EQ(run({"introspect", "-d", domain}).status, 0);
+  const size_t levels = 9000;
+  std::string deep;
+  for (size_t i = 0; i < levels; ++i) deep += R"({"g":)";
+  deep += R"({"v":{"_value":"x"}})" + std::string(levels, '}');
+  std::string platformModel = platformModelOf(document("blueprint"), document("model"));
+  platformModel.insert(platformModel.find(R"("nodeTemplates":{)") + 17,
+                       R"("zqj.wls.Cluster-Deep":{"id":"zqj.wls.Cluster-Deep","name":"Caf)"
+                       "\xe9" R"(","type":"zqj.wls.Cluster","properties":{"size":{"_value":1e999},"deep":)" +
+                           deep + "}},");
+  WriteText(work_ / "fc.json", platformModel);
+
+  Outcome outcome = run({"check", "-d", domain});
+  ASSERT_EQ(outcome.status, 0) << outcome.out.substr(0, 2000) << outcome.err;
+  std::string drift = ReadText(work_ / "drift.json");
+  EXPECT_NE(drift.find(R"({"name":"Caf)" "\xEF\xBF\xBD" R"(","type":"zqj.wls.Cluster","isNew":true,)"),
+            std::string::npos);
+  EXPECT_NE(drift.find(R"({"key":"size","providedValue":"1e999","existingValue":""})"), std::string::npos);
+
+  platformModel.replace(platformModel.find(deep), deep.size(), std::string(20000, '[') + std::string(20000, ']'));
+  WriteText(work_ / "fc.json", platformModel);
+  outcome = run({"check", "-d", domain});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_TRUE(outcome.out.ends_with("\nError processing drift: JSON nested deeper than 10000 levels")) << outcome.out;
+}
+
 TEST_F(Introspection, MissingOrBrokenDomainConfiguration) {
   fs::path noConfig = root_.path() / "empty_domain";
   fs::create_directories(noConfig);

@@ -237,6 +237,21 @@ TEST_F(SparcTest, CycleAndFailingToolEndTheRunWithoutOutput) {
   EXPECT_FALSE(fs::exists(work / "output.json"));
 }
 
+TEST_F(SparcTest, HugeNumbersDeepValuesAndLatin1TextWhereNothingReadsThemDoNotStopTheRun) {
+  PatchJson latin1 = single("A", "present");
+  latin1.description = "Patch f\xfcr caf\xe9";
+  writeModel("12.2.1.3.0", {latin1});
+  std::string model = ReadText(work / "fc.json");
+  const std::string unread = "\"properties\":7";
+  model.replace(model.find(unread), unread.size(),
+                "\"properties\":{\"size\":1e999,\"digits\":" + std::string(400, '9') +
+                    ",\"deep\":" + std::string(9000, '[') + std::string(9000, ']') + "}");
+  WriteText(work / "fc.json", model);
+  Outcome run = apply();
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(ReadText(work / "output.json").find("Patch f\xEF\xBF\xBDr caf\xEF\xBF\xBD"), std::string::npos);
+}
+
 TEST_F(SparcTest, UnsupportedVersionWritesAnEmptyRunsheet) {
   writeModel("10.3.6", {single("A", "present")});
   Outcome run = apply();

@@ -1,0 +1,77 @@
+// How reading fc.json grows with the number of node templates: the whole document parsed and its
+// node templates decoded, then every product's properties decoded as the runsheet builders do.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "apply/model/model.h"
+#include "core/json.h"
+
+namespace {
+
+// One product node template with three patches for every nine managed servers, each server
+// carrying a few groups of properties as the introspection writes them.
+std::string syntheticPlatformModel(int nodeTemplates) {
+  std::string text = R"({"data":{"nodeTemplates":{)";
+  for (int i = 0; i < nodeTemplates; ++i) {
+    std::string n = std::to_string(i);
+    if (i) text += ',';
+    if (i % 10 == 0) {
+      text += R"("zqj.def.Product-p)" + n + R"(":{"id":"zqj.def.Product-p)" + n +
+              R"(","name":"p)" + n + R"(","type":"zqj.def.Product","properties":{"home":{"_value":"/u01/fmw"},)"
+              R"("version":{"_value":"12.2.1.3.0"},"patch":[)";
+      for (int p = 0; p < 3; ++p) {
+        text += (p ? "," : "") + std::string(R"({"vorqId":{"_value":"P)") + n + "-" + std::to_string(p) +
+                R"("},"file":{"_value":"/patches/p.zip"},"description":{"_value":"a patch"},)"
+                R"("prereqPatchIds":{"_value":""},"ensure":{"_value":"present"}})";
+      }
+      text += R"(]},"requirements":{},"capabilities":{}})";
+    } else {
+      text += R"("zqj.wls.ManagedServer-)" + n + R"(":{"id":"zqj.wls.ManagedServer-)" + n +
+              R"(","name":"server)" + n + R"(","type":"zqj.wls.ManagedServer","properties":{"name":{"_value":"server)" +
+              n + R"("},"listenPort":{"_value":"8001"},"ssl":{"enabled":{"_value":"true"},"listenPort":{"_value":"9001"}},)"
+              R"("log":{"fileName":{"_value":"logs/server.log"},"rotationType":{"_value":"bySize"}}},)"
+              R"("requirements":{"zqj.def.Product":["zqj.def.Product-p0"]},"capabilities":{}})";
+    }
+  }
+  return text + "}}}";
+}
+
+void BM_ReadAndDecodePlatformModel(benchmark::State& state) {
+  const int nodeTemplates = static_cast<int>(state.range(0));
+  const std::string text = syntheticPlatformModel(nodeTemplates);
+  for (auto _ : state) {
+    model::Decoded<model::Model> decoded = model::DecodePlatformModel(text);
+    if (!decoded.error.empty()) state.SkipWithError(decoded.error.c_str());
+    size_t patches = 0;
+    for (const auto& [key, nodeTemplate] : decoded.record.Data.NodeTemplates) {
+      if (model::IsPatchedProduct(nodeTemplate))
+        patches += model::LoadProductFromRawJSON(nodeTemplate.Properties).record.Patches.size();
+    }
+    benchmark::DoNotOptimize(patches);
+  }
+  state.SetComplexityN(nodeTemplates);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// One object of many members, as "nodeTemplates" is: parsing it and looking every member up.
+void BM_ParseAndLookUpManyKeys(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  std::string text = "{";
+  for (int i = 0; i < keys; ++i) text += (i ? ",\"Key" : "\"Key") + std::to_string(i) + "\":" + std::to_string(i);
+  text += "}";
+  for (auto _ : state) {
+    core::json::Value document = core::json::Parse(text);
+    size_t found = 0;
+    for (int i = 0; i < keys; ++i) found += core::json::Decoder::Find(document, "key" + std::to_string(i)) != nullptr;
+    if (found != static_cast<size_t>(keys)) state.SkipWithError("a key was not found");
+  }
+  state.SetComplexityN(keys);
+}
+
+BENCHMARK(BM_ReadAndDecodePlatformModel)->Arg(25000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ParseAndLookUpManyKeys)->Arg(25000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
+
+BENCHMARK_MAIN();
