@@ -69,27 +69,55 @@ void applyPatch() {
   }
 }
 
+// The help text of `command`, exactly as "<command> --help" prints it.
+std::string helpOf(const CLI::App& command) {
+  std::string path = command.get_name();
+  for (const CLI::App* parent = command.get_parent(); parent != nullptr; parent = parent->get_parent())
+    path = parent->get_name() + " " + path;
+  return command.get_formatter()->make_help(&command, path, CLI::AppFormatMode::Normal);
+}
+
+// The command that the topic words name, one sub-command per word as far as they go (later words
+// are ignored, as the command would ignore them); null when the first word names no command.
+const CLI::App* helpTopic(const CLI::App& root, const std::vector<std::string>& words) {
+  const CLI::App* about = &root;
+  for (const std::string& word : words) {
+    const CLI::App* next = nullptr;
+    for (const CLI::App* sub : about->get_subcommands({})) {
+      if (sub->get_name() == word) next = sub;
+    }
+    if (next == nullptr) break;
+    about = next;
+  }
+  return words.empty() || about != &root ? about : nullptr;
+}
+
 void addHelpCommand(CLI::App& root) {
   CLI::App* help = root.add_subcommand("help", "Help about any command");
-  CLI::Option* command = help->add_option("command", "The command to show help for");
-  help->callback([&root, command] {
-    std::string topic = command->count() ? command->as<std::string>() : "";
-    CLI::App* about = &root;
-    for (CLI::App* sub : root.get_subcommands({})) {
-      if (sub->get_name() == topic) about = sub;
+  auto words = std::make_shared<std::vector<std::string>>();
+  help->add_option("command", *words, "The command to show help for");
+  help->callback([&root, words] {
+    const CLI::App* about = helpTopic(root, *words);
+    if (about == nullptr) {
+      core::PrintError("Unknown help topic \"" + CLI::detail::join(*words, " ") + "\"\n");
+      about = &root;
     }
-    if (!topic.empty() && about == &root) {
-      core::PrintError("Unknown help topic \"" + topic + "\"\n");
-    }
-    // App::help() would describe the selected sub-command, which is "help" itself.
-    core::Print(about->get_formatter()->make_help(about, about->get_name(), CLI::AppFormatMode::Normal));
+    core::Print(helpOf(*about));
   });
+}
+
+// CLI11 lists unexpected arguments last first; ours keeps the order they were given in.
+std::string notExpected(const std::vector<std::string>& extras) {
+  return (extras.size() > 1 ? "The following arguments were not expected: "
+                            : "The following argument was not expected: ") +
+         CLI::detail::join(extras, " ");
 }
 
 [[noreturn]] void commandLineError(CLI::App& root, const CLI::ParseError& error) {
   std::vector<std::string> extras = root.remaining();
-  std::string message = error.what();
-  if (dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty() && !extras.front().starts_with("-")) {
+  bool unexpected = dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty();
+  std::string message = unexpected ? notExpected(extras) : error.what();
+  if (unexpected && !extras.front().starts_with("-")) {
     message = "unknown command \"" + extras.front() + "\" for \"" + root.get_name() + "\"";
     core::PrintError("Error: " + message + "\nRun '" + root.get_name() + " --help' for usage.\n");
   } else {
@@ -109,6 +137,9 @@ std::unique_ptr<CLI::App> NewRootCmd(Flags& flags) {
       "apply");
   // Flags given after a sub-command name still belong to the root command.
   root->fallthrough();
+  // One command per run: once a sub-command is chosen, later words that name commands are its
+  // arguments, never a second command.
+  root->require_subcommand(0, 1);
   // The root's callback also runs after a sub-command's; the patch run is the root alone.
   root->callback([root = root.get()] {
     if (root->get_subcommands().empty()) applyPatch();
@@ -125,21 +156,25 @@ std::unique_ptr<CLI::App> NewRootCmd(Flags& flags) {
   return root;
 }
 
+void RunCommandLine(CLI::App& root, const std::vector<std::string>& args) {
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    root.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    core::Print(root.help());
+  } catch (const CLI::CallForAllHelp&) {
+    core::Print(root.help("", CLI::AppFormatMode::All));
+  } catch (const CLI::ParseError& error) {
+    commandLineError(root, error);
+  }
+}
+
 void Execute(const std::vector<std::string>& args) {
   TempDir = createTempDir();
   WireRunners(TempDir, Verbose);
   static Flags flags;
   std::unique_ptr<CLI::App> root = NewRootCmd(flags);
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    root->parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    core::Print(root->help());
-  } catch (const CLI::CallForAllHelp&) {
-    core::Print(root->help("", CLI::AppFormatMode::All));
-  } catch (const CLI::ParseError& error) {
-    commandLineError(*root, error);
-  }
+  RunCommandLine(*root, args);
 }
 
 }  // namespace action

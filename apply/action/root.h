@@ -26,6 +26,10 @@ struct Flags {
 // Builds the command tree with the flags bound to `flags`.
 std::unique_ptr<CLI::App> NewRootCmd(Flags& flags);
 
+// Runs the command tree on the arguments (without the program name): a help request prints help
+// and runs nothing; a command-line error ends the process with status 255 (core::Exit).
+void RunCommandLine(CLI::App& root, const std::vector<std::string>& args);
+
 // Start-up, then runs the command tree on the arguments (without the program name). A
 // command-line error ends the process with status 255 (core::Exit).
 void Execute(const std::vector<std::string>& args);
