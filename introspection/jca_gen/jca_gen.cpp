@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <regex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -111,11 +110,20 @@ std::string getValue(std::string_view name, const std::vector<Variable>& variabl
 }
 
 // Connection properties are assigned by XPaths of this shape: factory interface, JNDI name of the
-// connection instance, property name.
-const std::regex& assignmentPattern() {
-  static const std::regex pattern(
-      R"re(/weblogic-connector/outbound-resource-adapter/connection-definition-group/\[connection-factory-interface="(.*)"\]/connection-instance/\[jndi-name="(.*)"\]/connection-properties/properties/property/\[name="(.*)"\]/value)re");
-  return pattern;
+// connection instance, property name, each between a part and the next.
+constexpr std::string_view kBeforeFactory =
+    "/weblogic-connector/outbound-resource-adapter/connection-definition-group/"
+    "[connection-factory-interface=\"";
+constexpr std::string_view kBeforeJndiName = "\"]/connection-instance/[jndi-name=\"";
+constexpr std::string_view kBeforeProperty =
+    "\"]/connection-properties/properties/property/[name=\"";
+constexpr std::string_view kAfterProperty = "\"]/value";
+
+// Start of the last occurrence of `part` that lies wholly within [from, to) of `text`, or npos.
+size_t lastWithin(std::string_view text, std::string_view part, size_t from, size_t to) {
+  if (to == std::string_view::npos || to < from) return std::string_view::npos;
+  size_t found = text.substr(from, to - from).rfind(part);
+  return found == std::string_view::npos ? found : from + found;
 }
 
 ConnectionInstance& instanceNamed(std::vector<ConnectionInstance>& instances,
@@ -136,14 +144,13 @@ std::vector<ConnectionInstance> connectionInstances(const DeploymentPlan& plan) 
   std::vector<ConnectionInstance> instances;
   if (descriptor == plan.ModuleDescriptor.rend()) return instances;
   for (const VariableAssignment& assignment : descriptor->VariableAssignment) {
-    std::smatch match;
-    if (!std::regex_search(assignment.XPath, match, assignmentPattern())) continue;
-    ConnectionInstance& instance = instanceNamed(instances, match[2]);
-    instance.ConnectionFactoryInterface = match[1];
-    std::string property = match[3];
+    std::optional<PropertyAssignment> match = MatchPropertyAssignment(assignment.XPath);
+    if (!match) continue;
+    ConnectionInstance& instance = instanceNamed(instances, match->jndiName);
+    instance.ConnectionFactoryInterface = match->factoryInterface;
     std::string value =
-        wls::MaskClearTextPassword(property, getValue(assignment.Name, plan.Variable));
-    instance.Properties.push_back({property, value});
+        wls::MaskClearTextPassword(match->property, getValue(assignment.Name, plan.Variable));
+    instance.Properties.push_back({match->property, value});
   }
   return instances;
 }
@@ -180,6 +187,31 @@ std::string processDp(const std::string& adapterType, const DeploymentPlan& dpMo
 }
 
 }  // namespace
+
+std::optional<PropertyAssignment> MatchPropertyAssignment(std::string_view xpath) {
+  // The names are the longest that fit, so each part is the last of its kind before the next one.
+  // The names cannot span a line end: when a line holds no fit from its first start, no later
+  // start on that line fits either, and the search goes on with the next line.
+  for (size_t start = xpath.find(kBeforeFactory); start != std::string_view::npos;) {
+    const size_t factory = start + kBeforeFactory.size();
+    const size_t lineEnd = std::min(xpath.find_first_of("\r\n", start), xpath.size());
+    const size_t tail = lastWithin(xpath, kAfterProperty, factory, lineEnd);
+    const size_t property = lastWithin(xpath, kBeforeProperty, factory, tail);
+    const size_t jndiName = lastWithin(xpath, kBeforeJndiName, factory, property);
+    if (jndiName != std::string_view::npos) {
+      auto between = [&](size_t from, size_t to) {
+        return std::string(xpath.substr(from, to - from));
+      };
+      return PropertyAssignment{
+          between(factory, jndiName),
+          between(jndiName + kBeforeJndiName.size(), property),
+          between(property + kBeforeProperty.size(), tail),
+      };
+    }
+    start = xpath.find(kBeforeFactory, lineEnd);
+  }
+  return std::nullopt;
+}
 
 std::string Generate(const std::string& domainHome) {
   std::string generated;

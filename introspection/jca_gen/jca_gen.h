@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 // The outbound connection instances of a domain's JCA resource adapters (deployments named
 // "...Adapter" or "iwafjca"), read from their deployment plans and written as blueprint node
@@ -15,6 +17,23 @@ std::string Replace(const std::string& input, const std::string& domainHome);
 // clear-text password properties are written as "?". An unreadable or malformed config.xml or
 // plan is reported and ends the process with status 255.
 std::string Generate(const std::string& domainHome);
+
+// The three names of a connection-property assignment's XPath.
+struct PropertyAssignment {
+  std::string factoryInterface;
+  std::string jndiName;
+  std::string property;
+  bool operator==(const PropertyAssignment&) const = default;
+};
+
+// Finds, anywhere in `xpath` and within one line, the shape
+//   /weblogic-connector/outbound-resource-adapter/connection-definition-group/
+//   [connection-factory-interface="F"]/connection-instance/[jndi-name="J"]/
+//   connection-properties/properties/property/[name="P"]/value
+// where F, J and P hold no line feed or carriage return but may hold quotes and brackets. Where
+// several readings fit, the earliest start counts, then the longest F, then J, then P. Takes
+// time linear in the length of `xpath`, whatever it holds.
+std::optional<PropertyAssignment> MatchPropertyAssignment(std::string_view xpath);
 
 // The middleware home: the part before "/oracle_common/" of the first deployment source path that
 // holds it; empty when none does. Ends the process like Generate when config.xml is unusable.

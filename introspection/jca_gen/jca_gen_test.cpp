@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/json.h"
 #include "introspection/common/testing.h"
 #include "introspection/wls/testing.h"
@@ -183,6 +187,92 @@ TEST(Generate, ValuesWithQuotesBackslashesAndControlCharactersComeOutIntact) {
   EXPECT_EQ(instance["jndiName"]["_value"], "eis/\"Q\"");
   EXPECT_EQ(instance["property"][0]["value"]["_value"], value);
   EXPECT_EQ(instance["property"][1]["value"]["_value"], "?");
+}
+
+std::string assignmentXPath(const std::string& factory, const std::string& jndi,
+                            const std::string& property) {
+  return "/weblogic-connector/outbound-resource-adapter/connection-definition-group/"
+         "[connection-factory-interface=\"" +
+         factory + "\"]/connection-instance/[jndi-name=\"" + jndi +
+         "\"]/connection-properties/properties/property/[name=\"" + property + "\"]/value";
+}
+
+TEST(MatchPropertyAssignment, ReadsTheThreeNamesAsTheLongestFitOnTheFirstLineThatHasOne) {
+  struct Case {
+    std::string xpath;
+    std::optional<PropertyAssignment> expected;
+  };
+  const std::string head =
+      "/weblogic-connector/outbound-resource-adapter/connection-definition-group/"
+      "[connection-factory-interface=\"";
+  for (const Case& c : std::vector<Case>{
+           {assignmentXPath("F", "eis/DB/A", "xADataSourceName"),
+            PropertyAssignment{"F", "eis/DB/A", "xADataSourceName"}},
+           {assignmentXPath("", "", ""), PropertyAssignment{"", "", ""}},
+           {"before " + assignmentXPath("F", "J", "P") + "/after",
+            PropertyAssignment{"F", "J", "P"}},
+           // Quotes and brackets belong to the longest name that still lets the rest fit.
+           {assignmentXPath("F\"]/connection-instance/[jndi-name=\"J1", "J2", "P"),
+            PropertyAssignment{"F\"]/connection-instance/[jndi-name=\"J1", "J2", "P"}},
+           {assignmentXPath("F", "J", "P\"]/value") + "\"]/value",
+            PropertyAssignment{"F", "J", "P\"]/value\"]/value"}},
+           {head + "x " + assignmentXPath("F", "J", "P"),
+            PropertyAssignment{"x " + head + "F", "J", "P"}},
+           {assignmentXPath("F", "J\u00e9\u2028", std::string("P\0Q", 3)),
+            PropertyAssignment{"F", "J\u00e9\u2028", std::string("P\0Q", 3)}},
+           // Other shapes.
+           {"/weblogic-connector/outbound-resource-adapter/connection-definition-group/"
+            "[connection-factory-interface=\"F\"]/connection-instance/[jndi-name=\"J\"]/jndi-name",
+            std::nullopt},
+           {assignmentXPath("F", "J", "P").substr(1), std::nullopt},
+           {assignmentXPath("F", "J", "P").substr(0, assignmentXPath("F", "J", "P").size() - 1),
+            std::nullopt},
+           {"", std::nullopt},
+           // No name spans a line end; a later line may still hold the shape.
+           {assignmentXPath("F\nG", "J", "P"), std::nullopt},
+           {assignmentXPath("F", "J\rK", "P"), std::nullopt},
+           {assignmentXPath("F", "J", "P") + "\n" + assignmentXPath("F2", "J2", "P2"),
+            PropertyAssignment{"F", "J", "P"}},
+           {head + "F\"]/connection-instance\n" + assignmentXPath("F2", "J2", "P2"),
+            PropertyAssignment{"F2", "J2", "P2"}},
+           {head + "F\r" + head + assignmentXPath("F2", "J2", "P2").substr(head.size()),
+            PropertyAssignment{"F2", "J2", "P2"}},
+       }) {
+    EXPECT_EQ(MatchPropertyAssignment(c.xpath), c.expected) << c.xpath;
+  }
+}
+
+TEST(MatchPropertyAssignment, TakesAnyLength) {
+  const std::string longName(60000, 'n');
+  EXPECT_EQ(MatchPropertyAssignment(assignmentXPath(longName, "J", "P")),
+            (PropertyAssignment{longName, "J", "P"}));
+  EXPECT_EQ(MatchPropertyAssignment(assignmentXPath("F", "J", "P") + longName),
+            (PropertyAssignment{"F", "J", "P"}));
+  // Starts without an end, on one line or on many, are each looked at once.
+  const std::string start = assignmentXPath("F", "J", "P").substr(0, 120);
+  std::string startsOnOneLine, startsOnManyLines;
+  while (startsOnManyLines.size() < 2000000) {
+    startsOnOneLine += start;
+    startsOnManyLines += start + "\n";
+  }
+  EXPECT_EQ(MatchPropertyAssignment(startsOnOneLine), std::nullopt);
+  EXPECT_EQ(MatchPropertyAssignment(startsOnManyLines), std::nullopt);
+}
+
+TEST(Generate, AnXPathOfAnyLengthIsRead) {
+  ScratchWorkDir dir;
+  const std::string longJndi = "eis/" + std::string(50000, 'j');
+  dir.Write("p.xml",
+            plan({"1", "2"},
+                 connectorDescriptor(assignment("v0", "F", longJndi, "p") +
+                                     "<variable-assignment><name>v1</name><xpath>" +
+                                     std::string(50000, '/') + "</xpath></variable-assignment>")));
+  core::json::Value instances = ParseFragments(Generate(domainHome(
+      dir,
+      deployment("XAdapter", "p.xml"))))["zqj.wls.JcaAdapter-XAdapter"]["properties"]["instance"];
+  ASSERT_EQ(instances.size(), 1u);
+  EXPECT_EQ(instances[0]["jndiName"]["_value"], longJndi);
+  EXPECT_EQ(instances[0]["property"][0]["value"]["_value"], "1");
 }
 
 TEST(Replace, PutsTheAdaptersAtEveryPlaceholder) {
