@@ -189,6 +189,14 @@ bool ParseDomain(std::string_view text, Domain& domain, std::string& error) {
   pugi::xml_document document;
   if (!ParseXml(text, "domain", document, error)) return false;
   pugi::xml_node root = Root(document);
+  // The stylesheets read only this namespace: a configuration in another one (that of an older
+  // release) would give documents with nothing in them.
+  static const std::string expected = "http://xmlns.oracle.com/weblogic/domain";
+  const std::string found = NamespaceOf(root);
+  if (!found.empty() && found != expected) {
+    error = "<domain> is in namespace \"" + found + "\" but only \"" + expected + "\" is read";
+    return false;
+  }
   domain.AdminServerName = LastText(root, "admin-server-name");
   domain.ConfigurationVersion = LastText(root, "configuration-version");
   domain.DomainVersion = LastText(root, "domain-version");

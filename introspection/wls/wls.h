@@ -160,6 +160,8 @@ DomainInfo LoadDomainInfo(const std::string& domainHome);
 ConfigGroups LoadConfigGroups(const std::string& domainHome);
 
 // Parsers of the file texts behind the loaders; false and the parser's error on failure.
+// ParseDomain also refuses a <domain> declared in a namespace other than the WebLogic domain
+// configuration's "http://xmlns.oracle.com/weblogic/domain" (one in no namespace is read).
 bool ParseDomain(std::string_view text, Domain& domain, std::string& error);
 bool ParseDomainInfo(std::string_view text, DomainInfo& domainInfo, std::string& error);
 bool ParseConfigGroups(std::string_view text, ConfigGroups& configGroups, std::string& error);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "introspection/common/testing.h"
 #include "introspection/wls/testing.h"
@@ -175,6 +177,11 @@ TEST(LoadDomain, ReportsUnreadableAndMalformedFilesWithStatus255) {
       {"config/config.xml", "<domains/>",
        "This was a problem parsing the domain\nexpected element type <domain> "
        "but have <domains>\n"},
+      {"config/config.xml",
+       "<domain xmlns=\"http://www.bea.com/ns/weblogic/920/domain\"><name>d</name></domain>",
+       "This was a problem parsing the domain\n<domain> is in namespace "
+       "\"http://www.bea.com/ns/weblogic/920/domain\" but only "
+       "\"http://xmlns.oracle.com/weblogic/domain\" is read\n"},
       {"config/config.xml", "<?xml version='1.0' encoding='windows-1252'?><domain/>",
        "This was a problem parsing the domain\nxml: encoding \"windows-1252\" "
        "declared"},
@@ -219,6 +226,35 @@ TEST(LoadDomain, AcceptsAnyRootForTheInitInfoFiles) {
   EXPECT_EQ(domain.DomainInfo.Javahome, "/j");
   EXPECT_EQ(domain.DomainInfo.ExtentionTemplateRef[0].Name, "n");
   EXPECT_EQ(domain.ConfigGroups.FindServerInServerGroup("G"), " b ");
+}
+
+TEST(ParseDomain, ReadsTheDomainNamespaceOrNoneAndRefusesAnyOther) {
+  const std::string current = "http://xmlns.oracle.com/weblogic/domain";
+  const std::string old = "http://www.bea.com/ns/weblogic/920/domain";
+  struct Case {
+    std::string text;
+    std::string error;  // "" when the document is read
+  };
+  for (const Case& c : std::vector<Case>{
+           {"<domain xmlns='" + current + "'><name>d</name></domain>", ""},
+           {"<w:domain xmlns:w='" + current + "' xmlns='" + old + "'><w:name>d</w:name></w:domain>",
+            ""},
+           {"<domain><name>d</name></domain>", ""},
+           {"<domain xmlns='" + old + "'><name>d</name></domain>", old},
+           {"<w:domain xmlns:w='" + old + "' xmlns='" + current + "'><name>d</name></w:domain>",
+            old},
+           {"<domain xmlns='urn:other'><name>d</name></domain>", "urn:other"},
+       }) {
+    Domain domain;
+    std::string error;
+    if (c.error.empty()) {
+      EXPECT_TRUE(ParseDomain(c.text, domain, error)) << c.text << ": " << error;
+    } else {
+      EXPECT_FALSE(ParseDomain(c.text, domain, error)) << c.text;
+      EXPECT_EQ(error, "<domain> is in namespace \"" + c.error + "\" but only \"" + current +
+                           "\" is read");
+    }
+  }
 }
 
 TEST(Finders, AnswerWithTheFirstMatchAndCompareExactly) {

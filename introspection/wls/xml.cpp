@@ -107,4 +107,17 @@ std::string Attribute(pugi::xml_node element, std::string_view name) {
   return std::string();
 }
 
+std::string NamespaceOf(pugi::xml_node element) {
+  std::string_view qualified = element.name();
+  size_t colon = qualified.find(':');
+  const std::string declaration = colon == std::string_view::npos
+                                      ? "xmlns"
+                                      : "xmlns:" + std::string(qualified.substr(0, colon));
+  for (pugi::xml_node node = element; node.type() == pugi::node_element; node = node.parent()) {
+    pugi::xml_attribute declared = node.attribute(declaration.c_str());
+    if (declared) return declared.value();
+  }
+  return std::string();
+}
+
 }  // namespace wls

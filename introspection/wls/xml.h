@@ -38,6 +38,10 @@ std::vector<std::string> Texts(pugi::xml_node parent, std::string_view path);
 // ("xmlns:p") are not attributes of the data; "xmlns" names the default namespace declaration.
 std::string Attribute(pugi::xml_node element, std::string_view name);
 
+// The namespace that `element`'s name is in, found from its prefix (or the default namespace)
+// through the declarations on it and its ancestors; the empty text when it is in none.
+std::string NamespaceOf(pugi::xml_node element);
+
 // Decodes every element on `path` into a record with `decodeOne(pugi::xml_node)`.
 template <class Decode>
 auto Records(pugi::xml_node parent, std::string_view path, Decode decodeOne) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace wls {
 namespace {
 
@@ -63,6 +66,28 @@ TEST(Xml, RefusesOtherEncodingsWrongRootsAndMalformedText) {
   EXPECT_NE(parseError(""), "");
   EXPECT_EQ(parseError("<domain>\n<name>x</nme>\n</domain>").substr(0, 26),
             "XML syntax error on line 2");
+}
+
+TEST(Xml, NamespaceOfFollowsThePrefixThroughTheAncestors) {
+  pugi::xml_document document;
+  pugi::xml_node root = parseOk(document, R"(<d:domain xmlns:d="urn:a" xmlns="urn:b">
+    <server><d:name/><inner xmlns=""><e/></inner><p:x xmlns:p="urn:c"/><q:y/></server>
+  </d:domain>)");
+  pugi::xml_node server = Elements(root, "server").front();
+  struct Case {
+    pugi::xml_node element;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {root, "urn:a"},
+           {server, "urn:b"},
+           {Elements(server, "name").front(), "urn:a"},
+           {Elements(server, "inner/e").front(), ""},
+           {Elements(server, "x").front(), "urn:c"},
+           {Elements(server, "y").front(), ""},
+       })
+    EXPECT_EQ(NamespaceOf(c.element), c.expected) << c.element.name();
+  EXPECT_EQ(NamespaceOf(parseOk(document, "<domain/>")), "");
 }
 
 TEST(Xml, NeverExpandsDeclaredOrExternalEntities) {
