@@ -2,7 +2,7 @@
 <!--
   Turns a WebLogic domain's config/config.xml into the text of a blueprint document.
   The output is JSON with a few placeholder words left for the introspection driver to fill.
-  Every value taken from config.xml goes through j:str, so quotes, backslashes and control
+  Every value taken from config.xml goes through json:string, so quotes, backslashes and control
   characters come out as valid JSON escapes.
 -->
 <xsl:stylesheet version="2.0"
@@ -13,6 +13,7 @@
     xmlns:sec="http://xmlns.oracle.com/weblogic/security"
     xmlns:wls="http://xmlns.oracle.com/weblogic/security/wls"
     xmlns:j="urn:vorq:json"
+    xmlns:json="urn:vorq:introspection:json"
     exclude-result-prefixes="#all">
 
   <xsl:output method="text" encoding="UTF-8"/>
@@ -22,32 +23,41 @@
   <xsl:param name="independent-as" select="''"/>
   <xsl:param name="vanilla-wls" select="''"/>
 
-  <!-- JSON text helpers (the same set lives in config2model.xslt: each stylesheet must stand
-       alone, since a user may replace either one). -->
-
-  <xsl:function name="j:esc" as="xs:string">
-    <xsl:param name="s" as="xs:string"/>
-    <xsl:variable name="quoted" select="replace(replace($s, '\\', '\\\\'), '&quot;', '\\&quot;')"/>
-    <xsl:sequence select="if (matches($quoted, '\p{Cc}'))
-        then string-join(for $c in string-to-codepoints($quoted) return j:esc-char($c), '')
-        else $quoted"/>
+  <!--
+    JSON strings, escaped as the program's JSON writer escapes them: quote, backslash and the
+    short escapes, every other control character below U+0020, "<", ">", "&", U+2028 and U+2029
+    as \uXXXX, everything else as it is. The driver looks for names that it escaped with that
+    writer (a cluster's product placeholder, a data source's targets) in this stylesheet's output.
+    The four domain stylesheets (config2vorq, config2model, jdbc2vorq, jms2vorq) hold these two
+    functions word for word: each is written to the working directory and may be replaced by a
+    user's copy on its own, so none can include a shared file.
+  -->
+  <xsl:function name="json:string" as="xs:string">
+    <xsl:param name="text" as="xs:string"/>
+    <xsl:sequence select="concat('&quot;',
+        if (matches($text, '[&quot;\\&lt;&gt;&amp;&#x2028;&#x2029;\p{Cc}]'))
+        then string-join(for $c in string-to-codepoints($text) return json:escape($c), '')
+        else $text, '&quot;')"/>
   </xsl:function>
 
-  <xsl:function name="j:esc-char" as="xs:string">
+  <xsl:function name="json:escape" as="xs:string">
     <xsl:param name="c" as="xs:integer"/>
-    <xsl:variable name="hex" select="'0123456789abcdef'"/>
-    <xsl:sequence select="
-        if ($c = 10) then '\n'
-        else if ($c = 13) then '\r'
-        else if ($c = 9) then '\t'
-        else if ($c lt 32 or ($c ge 127 and $c le 159))
-          then concat('\u00', substring($hex, $c idiv 16 + 1, 1), substring($hex, $c mod 16 + 1, 1))
-        else codepoints-to-string($c)"/>
-  </xsl:function>
-
-  <xsl:function name="j:str" as="xs:string">
-    <xsl:param name="s" as="xs:string"/>
-    <xsl:sequence select="concat('&quot;', j:esc($s), '&quot;')"/>
+    <xsl:choose>
+      <xsl:when test="$c = 34">\"</xsl:when>
+      <xsl:when test="$c = 92">\\</xsl:when>
+      <xsl:when test="$c = 8">\b</xsl:when>
+      <xsl:when test="$c = 12">\f</xsl:when>
+      <xsl:when test="$c = 10">\n</xsl:when>
+      <xsl:when test="$c = 13">\r</xsl:when>
+      <xsl:when test="$c = 9">\t</xsl:when>
+      <xsl:when test="$c lt 32 or $c = (38, 60, 62, 8232, 8233)">
+        <xsl:sequence select="concat('\u', string-join(for $shift in (4096, 256, 16, 1)
+            return substring('0123456789abcdef', ($c idiv $shift) mod 16 + 1, 1), ''))"/>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:sequence select="codepoints-to-string($c)"/>
+      </xsl:otherwise>
+    </xsl:choose>
   </xsl:function>
 
   <!-- The text of the first node, or the empty text. -->
@@ -59,7 +69,7 @@
   <xsl:function name="j:member" as="xs:string">
     <xsl:param name="key" as="xs:string"/>
     <xsl:param name="json" as="xs:string"/>
-    <xsl:sequence select="concat(j:str($key), ':', $json)"/>
+    <xsl:sequence select="concat(json:string($key), ':', $json)"/>
   </xsl:function>
 
   <xsl:function name="j:object" as="xs:string">
@@ -74,14 +84,14 @@
 
   <xsl:function name="j:keys" as="xs:string">
     <xsl:param name="keys" as="xs:string*"/>
-    <xsl:sequence select="j:array(for $k in $keys return j:str($k))"/>
+    <xsl:sequence select="j:array(for $k in $keys return json:string($k))"/>
   </xsl:function>
 
   <!-- A value wrapper member holding a fixed text. -->
   <xsl:function name="j:fixed" as="xs:string">
     <xsl:param name="key" as="xs:string"/>
     <xsl:param name="value" as="xs:string"/>
-    <xsl:sequence select="j:member($key, j:object(j:member('_value', j:str($value))))"/>
+    <xsl:sequence select="j:member($key, j:object(j:member('_value', json:string($value))))"/>
   </xsl:function>
 
   <!-- A value wrapper member holding the text of the first node; always written. -->
@@ -121,7 +131,7 @@
     <xsl:param name="requirements" as="xs:string"/>
     <xsl:param name="capabilities" as="xs:string"/>
     <xsl:sequence select="j:member($key, j:object((
-        j:member('id', j:str($key)), j:member('name', j:str($name)), j:member('type', j:str($type)),
+        j:member('id', json:string($key)), j:member('name', json:string($name)), j:member('type', json:string($type)),
         j:member('properties', j:object($properties)),
         j:member('requirements', $requirements), j:member('capabilities', $capabilities))))"/>
   </xsl:function>

@@ -17,14 +17,20 @@
   <xsl:output method="text" encoding="UTF-8"/>
 
   <!--
-    JSON text helpers. jms2vorq.xslt has the same ones: each stylesheet is written to the working
-    directory and may be replaced by a user's copy on its own, so neither can include a shared file.
-    Strings are escaped as the program's JSON writer escapes them.
+    JSON strings, escaped as the program's JSON writer escapes them: quote, backslash and the
+    short escapes, every other control character below U+0020, "<", ">", "&", U+2028 and U+2029
+    as \uXXXX, everything else as it is. The driver looks for names that it escaped with that
+    writer (a cluster's product placeholder, a data source's targets) in this stylesheet's output.
+    The four domain stylesheets (config2vorq, config2model, jdbc2vorq, jms2vorq) hold these two
+    functions word for word: each is written to the working directory and may be replaced by a
+    user's copy on its own, so none can include a shared file.
   -->
   <xsl:function name="json:string" as="xs:string">
     <xsl:param name="text" as="xs:string"/>
     <xsl:sequence select="concat('&quot;',
-        string-join(for $c in string-to-codepoints($text) return json:escape($c), ''), '&quot;')"/>
+        if (matches($text, '[&quot;\\&lt;&gt;&amp;&#x2028;&#x2029;\p{Cc}]'))
+        then string-join(for $c in string-to-codepoints($text) return json:escape($c), '')
+        else $text, '&quot;')"/>
   </xsl:function>
 
   <xsl:function name="json:escape" as="xs:string">
@@ -79,17 +85,14 @@
   <!-- End of the JSON text helpers. -->
 
   <!--
-    A driver property's value. A clear-text value of a property whose name speaks of a password is
-    never copied: "?" marks it. Encrypted values ("{AES256}...", in either element) and empty ones
-    are kept as the descriptor holds them.
+    A driver property's value, taken from its value element only (empty when there is none). A
+    clear-text value of a property whose name speaks of a password is never copied: "?" marks it.
+    Encrypted values ("{AES256}...") and empty ones are kept as the descriptor holds them.
   -->
   <xsl:function name="f:property-value" as="xs:string">
     <xsl:param name="property" as="element(c:property)"/>
     <xsl:variable name="clear" select="$property/c:value[1]"/>
     <xsl:choose>
-      <xsl:when test="empty($clear)">
-        <xsl:sequence select="string($property/c:encrypted-value-encrypted[1])"/>
-      </xsl:when>
       <xsl:when test="contains(lower-case($property/c:name[1]), 'password') and string($clear) != ''
                       and not(matches($clear, '^\{[A-Za-z0-9]+\}'))">
         <xsl:sequence select="'?'"/>

@@ -33,8 +33,9 @@ struct ModelValues {
 
 // Fills the blueprint id, each cluster's product (longer cluster names first, so that a cluster
 // named like the end of another gets its own value; a cluster without a product keeps its own
-// name), the product targeting, the repository URL and prefix, the data sources, and the cloud
-// and environment identifiers.
+// name; the name is looked for escaped as core::json::Quote escapes it, which is how the domain
+// stylesheets' json:string writes it), the product targeting, the repository URL and prefix, the
+// data sources, and the cloud and environment identifiers.
 std::string FillModel(const std::string& text, const Variables& variables,
                       const ModelValues& values);
 

@@ -405,5 +405,82 @@ TEST(ModelStylesheet, DefaultPasswordIsAParameter) {
   EXPECT_EQ(standard["machine_1"]["capabilities"]["zqj.def.Product"].size(), 0u);
 }
 
+const std::vector<std::string> kDomainStylesheets = {"config2vorq.xslt", "config2model.xslt",
+                                                     "jdbc2vorq.xslt", "jms2vorq.xslt"};
+
+// The text of a stylesheet's JSON string functions, json:string and json:escape.
+std::string stringFunctions(const std::string& stylesheet) {
+  const std::string text = common::testing::SourceFile("introspection/data/" + stylesheet);
+  const size_t start = text.find("<xsl:function name=\"json:string\"");
+  const size_t escape = text.find("<xsl:function name=\"json:escape\"");
+  const size_t end = text.find("</xsl:function>", escape);
+  if (start == std::string::npos || escape == std::string::npos || end == std::string::npos)
+    return "";
+  return text.substr(start, end - start);
+}
+
+TEST(JsonStrings, EveryDomainStylesheetHoldsTheSameFunctions) {
+  const std::string first = stringFunctions(kDomainStylesheets[0]);
+  ASSERT_NE(first, "");
+  for (const std::string& stylesheet : kDomainStylesheets)
+    EXPECT_EQ(stringFunctions(stylesheet), first) << stylesheet;
+}
+
+std::string utf8(std::u32string_view text) {
+  static const unsigned char lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+  std::string out;
+  for (char32_t c : text) {
+    const int continuations = c < 0x80 ? 0 : c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    out += static_cast<char>(lead[continuations] | (c >> (6 * continuations)));
+    for (int i = continuations - 1; i >= 0; --i)
+      out += static_cast<char>(0x80 | ((c >> (6 * i)) & 0x3F));
+  }
+  return out;
+}
+
+// Each stylesheet's json:string, run by the real processor over texts that need escaping, gives
+// what the program's JSON writer gives: the driver finds what the stylesheets wrote.
+TEST(JsonStrings, EveryDomainStylesheetEscapesAsTheJsonWriter) {
+  const std::vector<std::u32string> texts = {
+      U"plain name",
+      U"a&b<c>",
+      U"\"quoted\" back\\slash",
+      U"\t\n\r\b\f",
+      U"\u0001\u001f",
+      U"\u007f\u0085\u009f\u00a0 caf\u00e9",
+      U"\u2028\u2029",
+      U"\U0001F600 beyond",
+      U"",
+  };
+  // XML 1.1 holds every one of them, each character written as a reference.
+  std::string cases = "<?xml version=\"1.1\" encoding=\"UTF-8\"?><cases>";
+  for (const std::u32string& text : texts) {
+    cases += "<case>";
+    for (char32_t c : text) cases += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+    cases += "</case>";
+  }
+  cases += "</cases>";
+
+  common::testing::ScratchWorkDir scratch;
+  common::PrepareSaxon();
+  scratch.Write("cases.xml", cases);
+  for (const std::string& stylesheet : kDomainStylesheets) {
+    scratch.Write(
+        "strings.xslt",
+        "<xsl:stylesheet version=\"2.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\""
+        " xmlns:json=\"urn:vorq:introspection:json\"><xsl:import href=\"file://" +
+            kSource + "/introspection/data/" + stylesheet +
+            "\"/><xsl:template match=\"/\"><xsl:for-each select=\"cases/case\">"
+            "<xsl:value-of select=\"json:string(.)\"/><xsl:text>&#10;</xsl:text>"
+            "</xsl:for-each></xsl:template></xsl:stylesheet>");
+    common::XsltRun run =
+        common::ProcessXsltJava(scratch.Path() + "/strings.xslt", scratch.Path() + "/cases.xml");
+    ASSERT_TRUE(run.ok) << stylesheet << ": " << run.error;
+    std::string expected;
+    for (const std::u32string& text : texts) expected += core::json::Quote(utf8(text)) + "\n";
+    EXPECT_EQ(run.output, expected) << stylesheet;
+  }
+}
+
 }  // namespace
 }  // namespace introspect
