@@ -485,6 +485,60 @@ TEST_F(Introspection, HostileNamesRunNothingAndKeepTheirValues) {
             "DOMAIN\\orders\"owner");
 }
 
+// Replaces every `from` in a file of a copied domain.
+void replaceInFile(const fs::path& file, const std::string& from, const std::string& to) {
+  std::string text = ReadText(file);
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  WriteText(file, text);
+}
+
+TEST_F(Introspection, ClusterNamesThatJsonEscapesKeepTheirProduct) {
+  fs::path domain = copyDomain(kDomains / "soa-osb-12213_domain");
+  replaceInFile(domain / "config/config.xml", "soa_cluster", "a&amp;b&lt;c&gt;\u2028\u0085");
+  Outcome outcome = run({"introspect", "-d", domain.string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  expectDocuments();
+
+  Value blueprint = nodeTemplates(document("blueprint"));
+  EXPECT_TRUE(blueprint.contains("zqj.wls.Cluster-soa"));
+  Value model = nodeTemplates(document("model"));
+  for (const std::string number : {"1", "2"}) {
+    const Value& server = model["zqj.wls.ManagedServer-soa_server" + number];
+    EXPECT_EQ(server["properties"]["vorqId"]["_value"], "soa.server" + number);
+    EXPECT_EQ(server["requirements"]["zqj.wls.Cluster"],
+              core::json::Parse(R"(["zqj.wls.Cluster-soa"])"))
+        << number;
+  }
+}
+
+TEST_F(Introspection, ConfigurationOfAnOlderNamespaceIsRefused) {
+  fs::path domain = copyDomain(kDomains / "wls12214-operator-onprem_domain");
+  replaceInFile(domain / "config/config.xml", "xmlns=\"http://xmlns.oracle.com/weblogic/domain\"",
+                "xmlns=\"http://www.bea.com/ns/weblogic/920/domain\"");
+  Outcome outcome = run({"introspect", "-d", domain.string()});
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.out,
+            "This was a problem parsing the domain\n<domain> is in namespace "
+            "\"http://www.bea.com/ns/weblogic/920/domain\" but only "
+            "\"http://xmlns.oracle.com/weblogic/domain\" is read\n");
+  EXPECT_EQ(entries(work_), std::set<std::string>{});
+}
+
+TEST_F(Introspection, AdapterPlanWithAVeryLongXPath) {
+  fs::path domain = copyDomain(kDomains / "soa-osb-12213_domain");
+  const std::string property(60000, 'p');
+  replaceInFile(domain / "plans/DbAdapter/Plan_DB.xml", "[name=\"xADataSourceName\"]",
+                "[name=\"" + property + "\"]");
+  Outcome outcome = run({"introspect", "-d", domain.string()});
+  ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  expectDocuments();
+  EXPECT_EQ(entries(work_), (std::set<std::string>{"blueprint", "model", "saxon-9.jar"}));
+  Value blueprint = nodeTemplates(document("blueprint"));
+  const Value& adapter = blueprint["zqj.wls.JcaAdapter-DbAdapter"];
+  EXPECT_EQ(adapter["properties"]["instance"][0]["property"][0]["vorqId"]["_value"], property);
+}
+
 TEST_F(Introspection, JavaStartsDoNotGrowWithTheDomain) {
   fs::path large = root_.path() / "large_domain";
   writeLargeDomain(large, 50, 40, 20);
