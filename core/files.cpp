@@ -19,7 +19,49 @@ std::string SystemErrorText(const std::string& operation, const std::string& pat
   return operation + " " + path + ": " + reason;
 }
 
+namespace {
+
+// The length in bytes of the control character at `at`, 0 when there is none.
+size_t controlCharacterLength(std::string_view text, size_t at) {
+  auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x20 || byte == 0x7f) return 1;
+  if (byte != 0xc2 || at + 1 >= text.size()) return 0;
+  auto next = static_cast<unsigned char>(text[at + 1]);
+  return next >= 0x80 && next <= 0x9f ? 2 : 0;
+}
+
+}  // namespace
+
+bool HoldsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+bool HoldsControlCharacter(std::string_view text) {
+  for (size_t at = 0; at < text.size(); ++at)
+    if (controlCharacterLength(text, at) > 0) return true;
+  return false;
+}
+
+std::string Escaped(std::string_view text) {
+  std::string shown;
+  for (size_t at = 0; at < text.size(); ++at) {
+    size_t length = controlCharacterLength(text, at);
+    if (length == 0) {
+      shown += text[at];
+      continue;
+    }
+    unsigned code = static_cast<unsigned char>(text[at + length - 1]);
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", code);
+    shown += escape;
+    at += length - 1;
+  }
+  return shown;
+}
+
 bool ReadFile(const std::string& path, std::string& content, std::string& error) {
+  if (HoldsNul(path)) {
+    error = SystemErrorText("open", Escaped(path), EINVAL);
+    return false;
+  }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = SystemErrorText("open", path, errno);
@@ -63,8 +105,14 @@ bool writeAll(int fd, const std::string& content) {
 
 bool WriteFileAtomic(const std::string& path, const std::string& content, std::string& error,
                      mode_t mode) {
+  if (HoldsNul(path)) {
+    error = SystemErrorText("write", Escaped(path), EINVAL);
+    return false;
+  }
   struct stat existing {};
-  mode_t finalMode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
+  // Only the permission bits: a set-user-id bit carried over would make our output a program
+  // that runs as its owner.
+  mode_t finalMode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 0777)
                                                            : (mode & ~currentUmask());
   std::filesystem::path target(path);
   std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();

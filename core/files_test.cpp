@@ -45,6 +45,42 @@ TEST_F(FilesTest, NewFileGetsModeLessMaskExistingKeepsItsMode) {
   ::umask(old);
 }
 
+TEST_F(FilesTest, ReplacedFileKeepsOnlyItsPermissionBits) {
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(dir / "out", "x", error));
+  ASSERT_EQ(::chmod((dir / "out").c_str(), 06755), 0);
+  ASSERT_TRUE(WriteFileAtomic(dir / "out", "y", error)) << error;
+  EXPECT_EQ(modeOf(dir / "out"), 0755u);
+  ASSERT_EQ(::chmod((dir / "out").c_str(), 01640), 0);
+  ASSERT_TRUE(WriteFileAtomic(dir / "out", "z", error)) << error;
+  EXPECT_EQ(modeOf(dir / "out"), 0640u);
+}
+
+TEST_F(FilesTest, PathHoldingANulIsRefusedNotCutShort) {
+  std::string error, content;
+  const std::string cut = (dir / "a").string();
+  ASSERT_TRUE(WriteFileAtomic(cut, "kept", error));
+  const std::string withNul = cut + std::string("\0.json", 6);
+  EXPECT_FALSE(WriteFileAtomic(withNul, "lost", error));
+  EXPECT_EQ(error, "write " + cut + "\\u0000.json: invalid argument");
+  EXPECT_FALSE(ReadFile(withNul, content, error));
+  EXPECT_EQ(error, "open " + cut + "\\u0000.json: invalid argument");
+  ASSERT_TRUE(ReadFile(cut, content, error));
+  EXPECT_EQ(content, "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(Texts, NulsAndControlCharactersAreFoundAndShown) {
+  using namespace std::string_literals;
+  EXPECT_TRUE(HoldsNul("a\0b"s));
+  EXPECT_FALSE(HoldsNul("a b"));
+  for (const std::string& text : {"a\0"s, "\t"s, "a\x7f"s, "\xc2\x80"s, "x\xc2\x9fy"s})
+    EXPECT_TRUE(HoldsControlCharacter(text)) << Escaped(text);
+  for (const std::string& text : {""s, "caf\xc3\xa9 /x"s, "\xc2\xa0"s, "\xc2"s})
+    EXPECT_FALSE(HoldsControlCharacter(text)) << text;
+  EXPECT_EQ(Escaped("/d\0\n\x7f\xc2\x85\xc3\xa9"s), "/d\\u0000\\u000a\\u007f\\u0085\xc3\xa9");
+}
+
 TEST_F(FilesTest, FailuresLeaveNothingBehindAndSayWhy) {
   std::string error, content;
   EXPECT_FALSE(ReadFile(dir / "missing", content, error));

@@ -72,6 +72,7 @@ std::string waitStatusText(int status) {
   return "unknown wait status " + std::to_string(status);
 }
 
+// Reads both pipes to their end; the caller closes them.
 void drain(int outFd, int errFd, std::string& out, std::string& err) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* buffers[2] = {&out, &err};
@@ -87,7 +88,6 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
       ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        ::close(fds[i].fd);
         fds[i].fd = -1;
         --open;
       } else {
@@ -106,8 +106,96 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
   ::_exit(127);
 }
 
+// What part of the command holds a NUL, "" when none does: the system would cut it short there.
+std::string partHoldingNul(const Command& command) {
+  if (HoldsNul(command.exe)) return "the program path";
+  for (size_t i = 0; i < command.args.size(); ++i)
+    if (HoldsNul(command.args[i])) return "argument " + std::to_string(i + 1);
+  for (const std::string& entry : command.extraEnv)
+    if (HoldsNul(entry)) return "an environment entry";
+  if (HoldsNul(command.workingDir)) return "the working directory";
+  return "";
+}
+
+// Our own end of a pipe: close-on-exec, and above the standard descriptors, so that the child
+// can move the other ends onto 0, 1 and 2 without overwriting one of them.
+bool makePrivate(int& fd) {
+  if (fd > 2) return ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  ::close(fd);
+  fd = moved;
+  return fd >= 0;
+}
+
+class Pipe {
+ public:
+  Pipe() = default;
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe() {
+    closeEnd(fds_[0]);
+    closeEnd(fds_[1]);
+  }
+  bool Open() { return ::pipe(fds_) == 0 && makePrivate(fds_[0]) && makePrivate(fds_[1]); }
+  int Read() const { return fds_[0]; }
+  int Write() const { return fds_[1]; }
+  void CloseWrite() { closeEnd(fds_[1]); }
+
+ private:
+  static void closeEnd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  int fds_[2] = {-1, -1};
+};
+
+// How far the child looks for descriptors to close: the process's limit, bounded for a limit
+// that the system does not state.
+int descriptorLimit() {
+  constexpr long fallback = 1L << 20;
+  long limit = ::sysconf(_SC_OPEN_MAX);
+  return static_cast<int>(limit > 0 && limit < fallback ? limit : fallback);
+}
+
+// The child keeps only 0, 1 and 2 (and its report pipe, closed by the exec): a tool that leaves a
+// background process behind must not hold our pipes or files open.
+void closeOtherDescriptors(int limit, int reportFd) {
+  for (int fd = 3; fd < limit; ++fd)
+    if (fd != reportFd) ::close(fd);
+}
+
+[[noreturn]] void startChild(const Command& command, const std::string& resolved, char* const* argv,
+                             char* const* envp, int reportFd, int outFd, int errFd, int limit) {
+  int null = ::open("/dev/null", O_RDONLY);
+  if (null < 0 || (null != 0 && ::dup2(null, 0) < 0)) childFail(reportFd, "open /dev/null");
+  if (outFd >= 0 && (::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)) childFail(reportFd, "dup2");
+  closeOtherDescriptors(limit, reportFd);
+  if (!command.workingDir.empty() && ::chdir(command.workingDir.c_str()) != 0)
+    childFail(reportFd, "chdir");
+  ::execve(resolved.c_str(), argv, envp);
+  childFail(reportFd, "fork/exec");
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
 Result run(const Command& command, bool capture) {
   Result result;
+  std::string holdingNul = partHoldingNul(command);
+  if (!holdingNul.empty()) {
+    result.error = SystemErrorText("fork/exec", Escaped(command.exe), EINVAL) + " (" + holdingNul +
+                   " holds a NUL character)";
+    return result;
+  }
   std::string resolved = lookPath(command.exe);
   if (resolved.empty()) {
     result.error = "exec: \"" + command.exe + "\": executable file not found in $PATH";
@@ -118,49 +206,30 @@ Result run(const Command& command, bool capture) {
   std::vector<std::string> envTexts = childEnvironment(command);
   std::vector<char*> argv = pointers(argvTexts);
   std::vector<char*> envp = pointers(envTexts);
+  const int limit = descriptorLimit();
 
-  int report[2], outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
-  if (::pipe(report) != 0 || (capture && (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0))) {
+  Pipe report, out, err;
+  if (!report.Open() || (capture && (!out.Open() || !err.Open()))) {
     result.error = "pipe: " + lowerFirst(std::strerror(errno));
     return result;
   }
-  ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
 
   pid_t pid = ::fork();
   if (pid < 0) {
     result.error = "fork: " + lowerFirst(std::strerror(errno));
     return result;
   }
-  if (pid == 0) {
-    ::close(report[0]);
-    int null = ::open("/dev/null", O_RDONLY);
-    if (null < 0 || ::dup2(null, 0) < 0) childFail(report[1], "open /dev/null");
-    if (capture) {
-      if (::dup2(outPipe[1], 1) < 0 || ::dup2(errPipe[1], 2) < 0) childFail(report[1], "dup2");
-      ::close(outPipe[0]);
-      ::close(errPipe[0]);
-    }
-    if (!command.workingDir.empty() && ::chdir(command.workingDir.c_str()) != 0)
-      childFail(report[1], "chdir");
-    ::execve(resolved.c_str(), argv.data(), envp.data());
-    childFail(report[1], "fork/exec");
-  }
+  if (pid == 0)
+    startChild(command, resolved, argv.data(), envp.data(), report.Write(), out.Write(),
+               err.Write(), limit);
 
-  ::close(report[1]);
+  report.CloseWrite();
   if (capture) {
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    drain(outPipe[0], errPipe[0], result.out, result.err);
+    out.CloseWrite();
+    err.CloseWrite();
+    drain(out.Read(), err.Read(), result.out, result.err);
   }
-  std::string startFailure;
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(report[0], buffer, sizeof buffer)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    startFailure.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(report[0]);
+  std::string startFailure = readAll(report.Read());
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

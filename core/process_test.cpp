@@ -1,12 +1,20 @@
 #include "core/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "core/files.h"
+
 namespace core::process {
 namespace {
+
+std::string scratchFile(const std::string& name) {
+  return ::testing::TempDir() + "vorq-process-" + std::to_string(::getpid()) + "-" + name;
+}
 
 TEST(Process, CapturesBothStreamsSeparatelyAndExactly) {
   Result r = RunCaptured({"/bin/sh", {"-c", "printf 'out\\n'; printf err >&2"}});
@@ -74,6 +82,51 @@ TEST(Process, DrainsLargeOutputOnBothStreams) {
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.out.size(), 300000u);
   EXPECT_EQ(r.err.size(), 300000u);
+}
+
+TEST(Process, ChildGetsOnlyTheStandardDescriptors) {
+  // A descriptor of ours that is not close-on-exec must not reach the child either.
+  int stray = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(stray, 0);
+  // ls reads the directory through a descriptor of its own, the lowest free one: 3.
+  const std::string listing = scratchFile("fds");
+  for (bool capture : {true, false}) {
+    Command command{"/bin/sh", {"-c", "ls /proc/self/fd > \"$0\"", listing}};
+    Result r = capture ? RunCaptured(command) : RunStreamed(command);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::string listed, error;
+    ASSERT_TRUE(ReadFile(listing, listed, error)) << error;
+    EXPECT_EQ(listed, "0\n1\n2\n3\n") << (capture ? "captured" : "streamed");
+  }
+  ::close(stray);
+  std::filesystem::remove(listing);
+}
+
+TEST(Process, NulInAnyPartIsRefusedBeforeStarting) {
+  using namespace std::string_literals;
+  const std::string marker = scratchFile("started");
+  std::filesystem::remove(marker);
+  Command withArgument{"/bin/touch", {marker, "x\0y"s}};
+  Command withProgram{"/bin/touch\0/OPatch/opatch"s, {marker}};
+  Command withEnvironment{"/bin/touch", {marker}, {"ORACLE_HOME=/a\0b"s}};
+  Command withDirectory{"/bin/touch", {marker}};
+  withDirectory.workingDir = "/tmp\0/x"s;
+  const std::pair<Command, std::string> cases[] = {
+      {withArgument, "fork/exec /bin/touch: invalid argument (argument 2 holds a NUL character)"},
+      {withProgram,
+       "fork/exec /bin/touch\\u0000/OPatch/opatch: invalid argument (the program path holds a NUL "
+       "character)"},
+      {withEnvironment, "fork/exec /bin/touch: invalid argument (an environment entry holds a NUL character)"},
+      {withDirectory, "fork/exec /bin/touch: invalid argument (the working directory holds a NUL character)"},
+  };
+  for (const auto& [command, error] : cases) {
+    for (Result r : {RunCaptured(command), RunStreamed(command)}) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.exitStatus, -1);
+      EXPECT_EQ(r.error, error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker)) << error;
+  }
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ std::FILE* setupLogging() {
   if (!file) {
     core::Print("error opening file: " + core::SystemErrorText("open", "patch.log", errno));
     if (fd >= 0) ::close(fd);
-    core::log::SetOutput(std::fopen("/dev/null", "w"));
+    // Close-on-exec like the log file itself: no tool started later may inherit it.
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    core::log::SetOutput(null < 0 ? nullptr : ::fdopen(null, "w"));
     return nullptr;
   }
   core::log::SetOutput(file);

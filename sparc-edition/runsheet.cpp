@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "apply/patch/safety.h"
 #include "core/console.h"
 #include "core/exit.h"
 #include "core/log.h"
@@ -20,6 +21,7 @@ void sayVerbose(const std::string& message) {
 
 IdSet inventory(const std::string& home, const std::string& fmwHome,
                 const std::string& nodeTemplateID, const std::string& version) {
+  patch::CheckBeforeInventory(home, fmwHome, "");
   std::vector<std::string> ids = runner->Introspect(home, fmwHome, nodeTemplateID, version);
   return IdSet(ids.begin(), ids.end());
 }
@@ -89,6 +91,7 @@ model::OutputModel BuildRunsheet(const model::InputNodeTemplate& fmwNodeTemplate
   const std::string& version = fmwDefinition.Version.Value;
   const model::VersionClass versionClass = model::ClassOfVersion(version);
   IdSet installed;
+  patch::ProductHomes productHomes("");
   if (versionClass == model::VersionClass::Twelve) installed = inventory(fmwHome, "", "", version);
 
   for (const auto& [key, nodeTemplate] : input.Data.NodeTemplates) {
@@ -104,6 +107,7 @@ model::OutputModel BuildRunsheet(const model::InputNodeTemplate& fmwNodeTemplate
     if (versionClass == model::VersionClass::Eleven) {
       // A product without a home has no inventory of its own: nothing counts as installed.
       const std::string& home = product.record.Home.Value;
+      productHomes.Add(nodeTemplate.ID, home);
       installed = home.empty() ? IdSet() : inventory(home, fmwHome, nodeTemplate.ID, version);
     }
     std::vector<model::Patch> catalogPatches =

@@ -71,9 +71,14 @@ class SparcRunsheet : public ::testing::Test {
     model::Model input;
     fmw = {"zqj.wls.Fmw-1", "fmw", "zqj.wls.Fmw", std::nullopt};
     input.Data.NodeTemplates[fmw.ID] = fmw;
-    for (const model::InputNodeTemplate& p : products) input.Data.NodeTemplates[p.ID] = p;
+    for (const model::InputNodeTemplate& p : products) {
+      // Node templates that share an id are stored under keys of their own.
+      std::string key = p.ID;
+      while (input.Data.NodeTemplates.contains(key)) key += "+";
+      input.Data.NodeTemplates[key] = p;
+    }
     model::Product fmwDefinition;
-    fmwDefinition.Home.Value = "/mw";
+    fmwDefinition.Home.Value = fmwHome;
     fmwDefinition.Version.Value = version;
     return BuildRunsheet(fmw, fmwDefinition, input);
   }
@@ -95,6 +100,7 @@ class SparcRunsheet : public ::testing::Test {
 
   InventoryRunner inventory;
   model::InputNodeTemplate fmw;
+  std::string fmwHome = "/mw";
   std::FILE* logFile = std::tmpfile();
 };
 
@@ -177,6 +183,42 @@ TEST_F(SparcRunsheet, UnknownStatesEndTheRun) {
               "ensure \"" +
                   std::string(state) + "\"; it must be present, absent, reapplied or empty\n");
   }
+}
+
+TEST_F(SparcRunsheet, OneIdWithTwoHomesIsRefusedBeforeTheSecondHomeIsRead) {
+  EXPECT_EQ(core::testing::ExpectExit(255,
+                                      [&] {
+                                        build("11.1.1.7", {product("soa", "/soa1", {patch("A", "")}),
+                                                           product("soa", "/soa2", {patch("B", "")})});
+                                      }),
+            "Refusing to change anything: the product node templates with id "
+            "\"zqj.def.Product-soa\" name two homes, \"/soa1\" and \"/soa2\"\n");
+  EXPECT_THAT(inventory.introspections, ElementsAre("/soa1|/mw|zqj.def.Product-soa|11.1.1.7"));
+}
+
+TEST_F(SparcRunsheet, OneIdWithOneHomeSharesTheEntry) {
+  model::OutputModel runsheet = build("11.1.1.7", {product("soa", "/soa", {patch("A", "")}),
+                                                   product("soa", "/soa", {patch("B", "")})});
+  ASSERT_EQ(runsheet.Data.NodeTemplates.size(), 1u);
+  EXPECT_THAT(idsAndStates(runsheet.Data.NodeTemplates.at("zqj.def.Product-soa")),
+              ElementsAre("A:", "B:"));
+}
+
+TEST_F(SparcRunsheet, NoInventoryIsReadFromAHomeHoldingAControlCharacter) {
+  // The JSON escape gives the decoded home a NUL.
+  EXPECT_EQ(core::testing::ExpectExit(255,
+                                      [&] {
+                                        build("11.1.1.7",
+                                              {product("soa", "/soa\\u0000/x", {patch("A", "")})});
+                                      }),
+            "Refusing to change anything: home \"/soa\\u0000/x\" is unsafe (it contains control "
+            "characters)\n");
+  fmwHome = std::string("/usr/bin/touch\0", 15);
+  EXPECT_EQ(core::testing::ExpectExit(
+                255, [&] { build("12.2.1.3.0", {product("soa", "/soa", {patch("A", "")})}); }),
+            "Refusing to change anything: home \"/usr/bin/touch\\u0000\" is unsafe (it contains "
+            "control characters)\n");
+  EXPECT_THAT(inventory.introspections, IsEmpty());
 }
 
 }  // namespace

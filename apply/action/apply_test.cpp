@@ -153,6 +153,40 @@ TEST_F(ApplyTest, UnsafeValuesAreRefusedBeforeAnyChange) {
   EXPECT_TRUE(toolCalls().empty());
 }
 
+// Each value would reach a system call cut short at its NUL: the domain instead of a server's
+// tmp directory, the admin server's whole directory, another archive.
+TEST_F(ApplyTest, ControlCharactersInPathsAreRefusedBeforeAnyChange) {
+  auto clearingTmp = [](std::string fc) {
+    return fc.replace(fc.find(R"("isSpb")"), 0, R"("clearTmp":{"_value":"true"},)");
+  };
+  auto replaced = [](std::string fc, const std::string& from, const std::string& to) {
+    return fc.replace(fc.find(from), from.size(), to);
+  };
+  const std::string admin = R"("zqj.wls.AdminServer-1":{"properties":{"name":{"_value":"AdminServer\u0000"}}},)";
+  const std::string longName = std::string(256, 'm');
+  const std::string managed = R"("zqj.wls.ManagedServer-1":{"properties":{"name":{"_value":")" + longName + R"("}}},)";
+  const std::string fc = fcJson("12.2.1.3.0", {{"1", "", ""}});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {clearingTmp(replaced(fc, R"("/a")", R"("/a\u0000")")), "admin server domain home \"/a\\u0000\""},
+      {clearingTmp(replaced(fc, R"("/m")", R"("/m\t")")), "managed server domain home \"/m\\u0009\""},
+      {clearingTmp(fcJson("12.2.1.3.0", {{"1", "", ""}}, admin)), "server name \"AdminServer\\u0000\""},
+      {clearingTmp(fcJson("12.2.1.3.0", {{"1", "", ""}}, managed)), "server name \"" + longName + "\""},
+      {replaced(fc, R"(1.zip")", R"(x.zip\u0000junk")"), "patch file \"/p/x.zip\\u0000junk\""},
+      {replaced(fc, R"(1.zip")", R"([1].zip")"), "patch file \"/p/[1].zip\""},
+      {replaced(fcJson("11.1.1.7", {{"1", "", ""}}), R"("home":{"_value":"/fmw"},"patch")",
+                R"("home":{"_value":"/fmw\u0000"},"patch")"),
+       "home \"/fmw\\u0000\""},
+  };
+  for (const auto& [text, message] : cases) {
+    fake.calls.clear();
+    EXPECT_EQ(run(text), 255) << message;
+    EXPECT_TRUE(toolCalls().empty()) << message;
+    EXPECT_EQ(stdoutText.find("[ rm"), std::string::npos) << message;
+    EXPECT_NE(stdoutText.find("Refusing to change anything: " + message + " is unsafe"), std::string::npos)
+        << stdoutText;
+  }
+}
+
 TEST_F(ApplyTest, ServerNamesToCleanMustBePlainComponents) {
   std::string fc = fcJson("12.2.1.3.0", {{"1", "", ""}},
                           R"("zqj.wls.AdminServer-1":{"properties":{"name":{"_value":"../../etc"}}},)");

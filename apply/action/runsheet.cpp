@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "apply/action/runner.h"
+#include "apply/bsu/bsu.h"
+#include "apply/patch/safety.h"
 #include "apply/sort/sort.h"
 #include "core/exit.h"
 #include "core/log.h"
@@ -69,7 +71,7 @@ class Builder {
  public:
   Builder(const model::InputNodeTemplate& fmwNodeTemplate, const model::Product& fmwDefinition)
       : fmwNodeTemplate_(fmwNodeTemplate), fmwDefinition_(fmwDefinition),
-        versionClass_(model::ClassOfVersion(fmwDefinition.Version.Value)) {}
+        versionClass_(model::ClassOfVersion(fmwDefinition.Version.Value)), productHomes_(prefix) {}
 
   Runsheet Build(const model::Model& input) {
     if (versionClass_ == model::VersionClass::Twelve) installed_ = inventory(fmwDefinition_.Home.Value, "", "");
@@ -90,18 +92,21 @@ class Builder {
  private:
   std::unordered_set<std::string> inventory(const std::string& home, const std::string& fmwHome,
                                             const std::string& nodeTemplateID) {
+    patch::CheckBeforeInventory(home, fmwHome, prefix);
     std::unordered_set<std::string> ids;
     for (const model::Patch& patch : runner->Introspect(home, fmwHome, nodeTemplateID, fmwDefinition_.Version.Value))
       ids.insert(patch.ID.Value);
     return ids;
   }
 
-  // An 11 home's inventory cannot change while the runsheet is built: read it once per product.
+  // An 11 home's inventory cannot change while the runsheet is built: read it once per home and
+  // patch tool (Smart Update and OPatch may both work on one home and know different patches).
   const std::unordered_set<std::string>& productInventory(const model::InputNodeTemplate& nodeTemplate,
                                                           const std::string& home) {
-    auto cached = inventories_.find(nodeTemplate.ID);
+    InventoryKey key{home, bsu::UsesSmartUpdate(nodeTemplate.ID, fmwDefinition_.Version.Value)};
+    auto cached = inventories_.find(key);
     if (cached == inventories_.end())
-      cached = inventories_.emplace(nodeTemplate.ID, inventory(home, fmwDefinition_.Home.Value, nodeTemplate.ID)).first;
+      cached = inventories_.emplace(key, inventory(home, fmwDefinition_.Home.Value, nodeTemplate.ID)).first;
     return cached->second;
   }
 
@@ -122,6 +127,7 @@ class Builder {
       // A product without a home has no inventory of its own to compare with.
       static const std::unordered_set<std::string> nothingInstalled;
       const std::string& home = product.record.Home.Value;
+      productHomes_.Add(nodeTemplate.ID, home);
       installedForProduct_ = home.empty() ? &nothingInstalled : &productInventory(nodeTemplate, home);
     } else {
       installedForProduct_ = &installed_;
@@ -224,7 +230,9 @@ class Builder {
   Runsheet runsheet_;
   std::unordered_map<std::string, std::string> onRunsheet_;  // patch id -> name of its entry
   std::unordered_set<std::string> installed_;                 // the 12 home's inventory
-  std::map<std::string, std::unordered_set<std::string>> inventories_;  // per 11 product
+  using InventoryKey = std::pair<std::string, bool>;  // home, read through Smart Update
+  std::map<InventoryKey, std::unordered_set<std::string>> inventories_;  // per 11 home
+  patch::ProductHomes productHomes_;
   const std::unordered_set<std::string>* installedForProduct_ = &installed_;
   IdList dependentPatches_;
 };

@@ -4,6 +4,7 @@
 
 #include "apply/action/fake_runner.h"
 #include "core/exit.h"
+#include "core/testing.h"
 
 namespace action {
 namespace {
@@ -27,9 +28,14 @@ class ModelBuilder {
   }
   ModelBuilder& product(const std::string& name, const std::string& home, const std::vector<PatchSpec>& patches,
                         const std::string& type = "zqj.def.Product") {
+    return productUnder("zqj.def.Product-" + name, name, home, patches, type);
+  }
+  // A product stored under a key of its own, so that two may share one id.
+  ModelBuilder& productUnder(const std::string& key, const std::string& name, const std::string& home,
+                             const std::vector<PatchSpec>& patches, const std::string& type = "zqj.def.Product") {
     Value list = Value::array();
     for (const PatchSpec& p : patches) list.push_back(patchJson(p));
-    nodeTemplates_["zqj.def.Product-" + name] = {
+    nodeTemplates_[key] = {
         {"id", "zqj.def.Product-" + name}, {"name", name}, {"type", type},
         {"properties", {{"home", {{"_value", home}}}, {"version", {{"_value", "v-" + name}}}, {"patch", list}}}};
     return *this;
@@ -154,6 +160,64 @@ TEST(Runsheet, SharedIdGoesToTheFirstProductAndUnknownPrerequisitesDoNotFail) {
   const auto& entries = b.runsheet.output.Data.NodeTemplates;
   EXPECT_EQ(idsAndStates(entries.at("zqj.def.Product-a")), std::vector<std::string>{"S:"});
   EXPECT_EQ(idsAndStates(entries.at("zqj.def.Product-b")), std::vector<std::string>{"T:"});
+}
+
+TEST(Runsheet, OneIdWithTwoHomesIsRefusedBeforeTheSecondHomeIsRead) {
+  FakeRunner fake;
+  model::Model m = ModelBuilder("/mw", "11.1.1.7")
+                       .productUnder("a", "soa", "/soa1", {{"A", "", ""}})
+                       .productUnder("b", "soa", "/soa2", {{"B", "", ""}})
+                       .build();
+  EXPECT_EQ(core::testing::ExpectExit(255, [&] { build(m, fake); }),
+            "Vorq (patch agent): Refusing to change anything: the product node templates with id "
+            "\"zqj.def.Product-soa\" name two homes, \"/soa1\" and \"/soa2\"\n");
+  EXPECT_EQ(fake.calls, std::vector<std::string>{"Introspect /soa1 /mw zqj.def.Product-soa 11.1.1.7"});
+}
+
+TEST(Runsheet, OneIdWithOneHomeSharesTheEntryAndTheInventory) {
+  FakeRunner fake;
+  fake.installedByHome["/soa"] = {"X"};
+  model::Model m = ModelBuilder("/mw", "11.1.1.7")
+                       .productUnder("a", "soa", "/soa", {{"A", "", ""}})
+                       .productUnder("b", "soa", "/soa", {{"B", "", ""}, {"X", "absent", ""}})
+                       .build();
+  Built b = build(m, fake);
+  EXPECT_EQ(b.calls, std::vector<std::string>{"Introspect /soa /mw zqj.def.Product-soa 11.1.1.7"});
+  ASSERT_EQ(b.runsheet.output.Data.NodeTemplates.size(), 1u);
+  EXPECT_EQ(idsAndStates(b.runsheet.output.Data.NodeTemplates.at("zqj.def.Product-soa")),
+            (std::vector<std::string>{"A:", "B:", "X:absent"}));
+}
+
+TEST(Runsheet, OneHomeIsReadOncePerPatchTool) {
+  FakeRunner fake;
+  fake.installedByHome["/shared"] = {"W"};
+  model::Model m = ModelBuilder("/mw", "11.1.1.7")
+                       .product("osb", "/shared", {{"O", "", ""}})
+                       .product("soa", "/shared", {{"S", "", ""}})
+                       .product("weblogic", "/shared", {{"W", "absent", ""}})
+                       .build();
+  EXPECT_EQ(build(m, fake).calls,
+            (std::vector<std::string>{"Introspect /shared /mw zqj.def.Product-osb 11.1.1.7",
+                                      "Introspect /shared /mw zqj.def.Product-weblogic 11.1.1.7"}));
+}
+
+TEST(Runsheet, NoInventoryIsReadFromAHomeHoldingAControlCharacter) {
+  using namespace std::string_literals;
+  const std::pair<model::Model, std::string> cases[] = {
+      {ModelBuilder("/usr/bin/touch\0"s, "12.2.1.3.0").product("soa", "/soa", {{"A", "", ""}}).build(),
+       "home \"/usr/bin/touch\\u0000\""},
+      {ModelBuilder("/mw", "11.1.1.7").product("soa", "/soa\0/x"s, {{"A", "", ""}}).build(),
+       "home \"/soa\\u0000/x\""},
+      {ModelBuilder("/mw\n"s, "11.1.1.7").product("soa", "/soa", {{"A", "", ""}}).build(),
+       "Fusion Middleware home \"/mw\\u000a\""},
+  };
+  for (const auto& [m, what] : cases) {
+    FakeRunner fake;
+    EXPECT_EQ(core::testing::ExpectExit(255, [&] { build(m, fake); }),
+              "Vorq (patch agent): Refusing to change anything: " + what +
+                  " is unsafe (it contains control characters)\n");
+    EXPECT_TRUE(fake.calls.empty()) << what;
+  }
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ constexpr int maxManagedServers = 99;
 }
 
 // True for an existing directory (links followed). A path that cannot be inspected for any
-// reason but its absence is an error rather than silently skipped.
+// reason but its absence is an error rather than silently skipped; so is a path holding a NUL,
+// which every system call would cut short to some other directory.
 bool fileExists(const std::string& path) {
+  if (core::HoldsNul(path)) failCleaning(core::SystemErrorText("stat", core::Escaped(path), EINVAL));
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   if (errno == ENOENT || errno == ENOTDIR) return false;

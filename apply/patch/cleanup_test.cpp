@@ -118,6 +118,21 @@ TEST_F(CleanupTest, UnremovableEntryEndsWithStatusOne) {
   EXPECT_FALSE(emptied("ms1", "tmp"));
 }
 
+TEST_F(CleanupTest, DomainHomeHoldingANulEndsTheRunAndEmptiesNothing) {
+  // Cut at the NUL the path would name the domain itself.
+  const std::string domainHome = base.string() + std::string("\0", 1);
+  CaptureStdout();
+  try {
+    Cleanup(servers, "1", domainHome, domainHome, "true", "");
+    FAIL();
+  } catch (const core::Exit& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  EXPECT_NE(GetCapturedStdout().find("stat " + base.string() + "\\u0000/servers/admin/tmp: invalid argument\n"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(base / "servers" / "admin" / "tmp" / "file"));
+}
+
 TEST_F(CleanupTest, NeverRemovesAnEmptyOrRootTempDirectory) {
   for (const char* dir : {"", "/", "//"}) {
     TempDir = dir;

@@ -1,5 +1,7 @@
 #include "apply/patch/safety.h"
 
+#include <limits.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -8,16 +10,19 @@
 #include "apply/patch/opatch.h"
 #include "core/console.h"
 #include "core/exit.h"
+#include "core/files.h"
 
 namespace patch {
 
 namespace {
 
+// One component of a path, as most file systems allow it.
+constexpr size_t maxNameBytes = 255;
+
 bool hasBlankOrControl(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return std::isspace(byte) || std::iscntrl(byte);
-  });
+  return core::HoldsControlCharacter(text) || std::any_of(text.begin(), text.end(), [](char c) {
+           return std::isspace(static_cast<unsigned char>(c));
+         });
 }
 
 bool hasDotDotComponent(const std::string& path) {
@@ -47,18 +52,30 @@ std::string UnsafeSubPath(const std::string& subPath) {
   if (subPath.front() == '/') return "it is absolute";
   if (hasDotDotComponent(subPath)) return "it has a \"..\" part";
   if (hasBlankOrControl(subPath)) return "it contains white space or control characters";
+  return UnsafePath(subPath);
+}
+
+std::string UnsafePath(const std::string& path) {
+  if (core::HoldsControlCharacter(path)) return "it contains control characters";
+  if (path.size() >= PATH_MAX)
+    return "it is longer than the " + std::to_string(PATH_MAX - 1) + " bytes a path may have";
   return "";
 }
 
 std::string UnsafeArchive(const std::string& file) {
   if (file.empty()) return "it is empty";
   if (file.front() == '-') return "it begins with \"-\"";
-  return "";
+  if (file.find_first_of("*?[") != std::string::npos)
+    return "it contains a wildcard character that unzip would expand: \"*\", \"?\" or \"[\"";
+  return UnsafePath(file);
 }
 
 std::string UnsafeServerName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return "it is not a server directory name";
   if (name.find('/') != std::string::npos) return "it contains \"/\"";
+  if (core::HoldsControlCharacter(name)) return "it contains control characters";
+  if (name.size() > maxNameBytes)
+    return "it is longer than the " + std::to_string(maxNameBytes) + " bytes a directory name may have";
   return "";
 }
 
@@ -69,18 +86,47 @@ class Refusal {
   explicit Refusal(const std::string& prefix) : prefix_(prefix) {}
 
   [[noreturn]] void Refuse(const std::string& what, const std::string& value, const std::string& why) const {
-    core::Print(prefix_ + "Refusing to change anything: " + what + " \"" + value + "\" is unsafe (" + why + ")\n");
-    throw core::Exit{255};
+    RefuseBecause(what + " \"" + core::Escaped(value) + "\" is unsafe (" + why + ")");
   }
   void RefuseIfUnsafe(const std::string& what, const std::string& value, const std::string& why) const {
     if (!why.empty()) Refuse(what, value, why);
+  }
+  [[noreturn]] void RefuseBecause(const std::string& reason) const {
+    core::Print(prefix_ + "Refusing to change anything: " + reason + "\n");
+    throw core::Exit{255};
   }
 
  private:
   const std::string& prefix_;
 };
 
+std::string inQuotes(const std::string& value) { return "\"" + core::Escaped(value) + "\""; }
+
+// The directories that a clean-up empties lie below the domain homes, one per server name.
+void checkServerDirectories(const model::Model& input, const Refusal& refusal) {
+  model::Domain domain = model::LoadDomainFromRawJSON(model::PropertiesOf(input, "zqj.wls.Domain-1")).record;
+  refusal.RefuseIfUnsafe("admin server domain home", domain.DomainAserverHome.Value,
+                         UnsafePath(domain.DomainAserverHome.Value));
+  refusal.RefuseIfUnsafe("managed server domain home", domain.DomainMserverHome.Value,
+                         UnsafePath(domain.DomainMserverHome.Value));
+  for (const std::string& name : ServerNamesToClean(input))
+    refusal.RefuseIfUnsafe("server name", name, UnsafeServerName(name));
+}
+
 }  // namespace
+
+void CheckBeforeInventory(const std::string& home, const std::string& fmwHome, const std::string& prefix) {
+  const Refusal refusal(prefix);
+  refusal.RefuseIfUnsafe("home", home, UnsafePath(home));
+  refusal.RefuseIfUnsafe("Fusion Middleware home", fmwHome, UnsafePath(fmwHome));
+}
+
+void ProductHomes::Add(const std::string& nodeTemplateID, const std::string& home) {
+  auto [known, added] = homes_.try_emplace(nodeTemplateID, home);
+  if (added || known->second == home) return;
+  Refusal(prefix_).RefuseBecause("the product node templates with id " + inQuotes(nodeTemplateID) +
+                                 " name two homes, " + inQuotes(known->second) + " and " + inQuotes(home));
+}
 
 void CheckBeforeChanges(const sort::PatchGraph& graph, const model::Model& input, const std::string& tempDir,
                         const std::string& fmwHome, const std::string& version, const std::string& prefix) {
@@ -95,14 +141,15 @@ void CheckBeforeChanges(const sort::PatchGraph& graph, const model::Model& input
     if (details.Ensure.Value != "absent" || UnzipsBeforeRollback(details))
       refusal.RefuseIfUnsafe("patch file", details.File.Value, UnsafeArchive(details.File.Value));
     if (p.Home.empty()) refusal.Refuse("home of patch", details.ID.Value, "the home is empty");
-    if (bsu::UsesSmartUpdate(p.ProductID, version) && fmwHome.empty())
-      refusal.Refuse("Fusion Middleware home for patch", details.ID.Value, "the home is empty");
+    refusal.RefuseIfUnsafe("home", p.Home, UnsafePath(p.Home));
+    if (bsu::UsesSmartUpdate(p.ProductID, version)) {
+      if (fmwHome.empty()) refusal.Refuse("Fusion Middleware home for patch", details.ID.Value, "the home is empty");
+      refusal.RefuseIfUnsafe("Fusion Middleware home", fmwHome, UnsafePath(fmwHome));
+    }
     if (details.Ensure.Value != "absent")
       clearsServers |= IsTrue(details.ClearTmp.Value) || IsTrue(details.ClearCache.Value);
   }
-  if (!clearsServers) return;
-  for (const std::string& name : ServerNamesToClean(input))
-    refusal.RefuseIfUnsafe("server name", name, UnsafeServerName(name));
+  if (clearsServers) checkServerDirectories(input, refusal);
 }
 
 }  // namespace patch

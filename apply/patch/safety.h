@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "apply/model/model.h"
 #include "apply/sort/sort.h"
@@ -16,13 +17,37 @@ std::string UnsafePatchId(const std::string& id);
 // A sub-path is joined below the temporary directory: relative, without "..".
 std::string UnsafeSubPath(const std::string& subPath);
 
-// A patch archive is an unzip argument: not empty, not an option.
+// A value that becomes a path (a home, a domain home, an archive): no control character, since a
+// NUL would cut the path short in every system call, and within the system's length limit.
+std::string UnsafePath(const std::string& path);
+
+// A patch archive is an unzip argument: a safe path, not empty, not an option, and without the
+// wildcard characters that unzip would expand itself.
 std::string UnsafeArchive(const std::string& file);
 
 // A server name becomes one component of a directory to empty.
 std::string UnsafeServerName(const std::string& name);
 
-// Checks everything from fc.json that the ordered patches turn into paths or tool arguments,
+// Reading an inventory starts the home's patch tool: the product home and the Fusion Middleware
+// home are checked before, so that no tool ever starts on a path cut short. Ends the process
+// with status 255 as CheckBeforeChanges does.
+void CheckBeforeInventory(const std::string& home, const std::string& fmwHome,
+                          const std::string& prefix);
+
+// Product node templates that share an id share one runsheet entry, so they must name one home.
+// Add ends the process with status 255 when an id comes with a second home.
+class ProductHomes {
+ public:
+  explicit ProductHomes(std::string prefix) : prefix_(std::move(prefix)) {}
+  void Add(const std::string& nodeTemplateID, const std::string& home);
+
+ private:
+  std::string prefix_;
+  std::unordered_map<std::string, std::string> homes_;  // node template id -> home
+};
+
+// Checks everything from fc.json that the ordered patches turn into paths or tool arguments
+// (with the domain homes and server names when a patch clears the servers' directories),
 // before the first change, so that a bad value stops the run with nothing half done: prints
 // "<prefix>Refusing to change anything: ..." and ends the process with status 255.
 void CheckBeforeChanges(const sort::PatchGraph& graph, const model::Model& input,

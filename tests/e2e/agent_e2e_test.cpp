@@ -299,6 +299,58 @@ TEST_F(AgentTest, UnsafeIdsAreRefusedBeforeAnyChange) {
   EXPECT_EQ(home.Calls().size(), 1u);
 }
 
+// Every value below reached a system call cut short at its NUL: the domain was emptied in place
+// of a server's tmp directory, the admin server's directory with its boot identity, touch ran as
+// OPatch, another archive was unzipped.
+TEST_F(AgentTest, NulInAPathOrNameIsRefusedBeforeAnyToolRunsOrAnythingIsDeleted) {
+  const std::string d = domain.string(), h = home.path().string();
+  WriteText(domain / "config" / "config.xml", "<domain/>");
+  WriteText(domain / "servers" / "AdminServer" / "security" / "boot.properties", "secret");
+  WriteText(domain / "servers" / "AdminServer" / "tmp" / "t.lok", "x");
+  PatchJson clearing = single("A", "present");
+  clearing.clearTmp = "true";
+  PatchJson junkArchive = single("B", "present");
+  junkArchive.file = archive("x") + "\\u0000junk";
+  struct Case {
+    PatchJson patch;
+    std::string from, to, message;
+    size_t opatchCalls;
+  };
+  const Case cases[] = {
+      {clearing, "\"domainAserverHome\":" + vobj(d), "\"domainAserverHome\":" + vobj(d + "\\u0000"),
+       "admin server domain home \"" + d + "\\u0000\"", 1},
+      {clearing, vobj("AdminServer"), vobj("AdminServer\\u0000"), "server name \"AdminServer\\u0000\"", 1},
+      {junkArchive, "", "", "patch file \"" + archive("x") + "\\u0000junk\"", 1},
+      {clearing, vobj(h), vobj("/usr/bin/touch\\u0000"), "home \"/usr/bin/touch\\u0000\"", 0},
+  };
+  for (const Case& c : cases) {
+    home.ClearCalls();
+    writeModel("12.2.1.3.0", patchList({c.patch}), "[]");
+    std::string fc = ReadText(work / "fc.json");
+    if (!c.from.empty()) WriteText(work / "fc.json", fc.replace(fc.find(c.from), c.from.size(), c.to));
+    Outcome run = agent();
+    EXPECT_EQ(run.status, 255) << c.message;
+    EXPECT_NE(run.out.find("Vorq (patch agent): Refusing to change anything: " + c.message + " is unsafe"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(home.Calls().size(), c.opatchCalls) << c.message;
+    EXPECT_TRUE(home.Inventory().empty()) << c.message;
+    EXPECT_FALSE(fs::exists(work / "output.json")) << c.message;
+    EXPECT_FALSE(fs::exists(work / "lsinventory")) << "touch ran in place of OPatch";
+    EXPECT_TRUE(fs::exists(domain / "config" / "config.xml")) << c.message;
+    EXPECT_TRUE(fs::exists(domain / "servers" / "AdminServer" / "security" / "boot.properties")) << c.message;
+    EXPECT_TRUE(fs::exists(domain / "servers" / "AdminServer" / "tmp" / "t.lok")) << c.message;
+  }
+}
+
+TEST_F(AgentTest, ToolsGetOnlyTheStandardDescriptors) {
+  writeModel("12.2.1.3.0", patchList({single("A", "present")}), "[]");
+  Outcome run = agent();
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(home.Calls().size(), 2u);
+  EXPECT_EQ(ReadText(home.path() / "OPatch" / "descriptors"), "0\n1\n2\n3\n");
+}
+
 TEST_F(AgentTest, OpatchElevenInventoryAndEmptyHome) {
   home.SetStyle("11");
   home.SetInventory({"A"});

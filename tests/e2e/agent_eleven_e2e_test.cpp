@@ -141,5 +141,26 @@ TEST_F(AgentElevenTest, AFailingSmartUpdateEndsTheRun) {
   EXPECT_FALSE(fs::exists(work / "output.json"));
 }
 
+// Both node templates once went into one runsheet entry: B was applied to the first home, and the
+// second home was never inventoried.
+TEST_F(AgentElevenTest, OneProductIdWithTwoHomesIsRefusedBeforeAnyChange) {
+  OracleHome soa2{fmw.path() / "Oracle_SOA2"};
+  std::string second = product("soa", soa2.path(), {opatchPatch("B", "present")});
+  second.replace(0, second.find(':'), "\"zqj.def.Product-soa-2\"");
+  writeModel({}, {opatchPatch("A", "present")});
+  std::string fc = ReadText(work / "fc.json");
+  WriteText(work / "fc.json", fc.insert(fc.size() - 3, "," + second));
+  Outcome run = agent();
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.out.find("Vorq (patch agent): Refusing to change anything: the product node templates with id "
+                         "\"zqj.def.Product-soa\" name two homes, \"" +
+                         soa.path().string() + "\" and \"" + soa2.path().string() + "\"\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(operations(soa.Calls(), 2), std::vector<std::string>{"lsinventory"});
+  EXPECT_TRUE(soa2.Calls().empty());
+  EXPECT_FALSE(fs::exists(work / "output.json"));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -289,5 +289,57 @@ TEST_F(SparcTest, ElevenHomeSendsTheWeblogicProductToSmartUpdate) {
   EXPECT_TRUE(fs::is_empty(tmp));
 }
 
+TEST_F(SparcTest, NulInAHomeOrArchiveIsRefusedBeforeAnyToolRuns) {
+  PatchJson junkArchive = single("A", "present");
+  junkArchive.file = (archives / "x.zip").string() + "\\u0000junk";
+  const std::string fmwHome = "\"home\":" + vobj(home.path().string());
+  struct Case {
+    std::string from, to, message;
+    size_t opatchCalls;
+  };
+  const Case cases[] = {
+      {"", "", "patch file \"" + (archives / "x.zip").string() + "\\u0000junk\"", 1},
+      {fmwHome, "\"home\":" + vobj("/usr/bin/touch\\u0000"), "home \"/usr/bin/touch\\u0000\"", 0},
+  };
+  for (const Case& c : cases) {
+    home.ClearCalls();
+    writeModel("12.2.1.3.0", {junkArchive});
+    std::string fc = ReadText(work / "fc.json");
+    if (!c.from.empty()) WriteText(work / "fc.json", fc.replace(fc.find(c.from), c.from.size(), c.to));
+    Outcome run = apply();
+    EXPECT_EQ(run.status, 255) << c.message;
+    EXPECT_EQ(run.out, "Refusing to change anything: " + c.message + " is unsafe (it contains control characters)\n");
+    EXPECT_EQ(home.Calls().size(), c.opatchCalls) << c.message;
+    EXPECT_FALSE(fs::exists(work / "lsinventory")) << "touch ran in place of OPatch";
+    EXPECT_FALSE(fs::exists(work / "output.json"));
+  }
+}
+
+TEST_F(SparcTest, OneProductIdWithTwoHomesIsRefusedBeforeAnyChange) {
+  OracleHome second{scratch.path() / "soa2"};
+  std::string soa1 = product("soa", home.path(), {single("A", "present")});
+  std::string soa2 = product("soa", second.path(), {single("B", "present")});
+  soa2.replace(0, soa2.find(':'), "\"zqj.def.Product-soa-2\"");
+  WriteText(work / "fc.json", "{\"data\":{\"nodeTemplates\":{" + fmwEntry(home.path(), "11.1.1.7") + "," +
+                                  soa1 + "," + soa2 + "}}}");
+  Outcome run = apply();
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.out, "Refusing to change anything: the product node templates with id \"zqj.def.Product-soa\" "
+                     "name two homes, \"" + home.path().string() + "\" and \"" + second.path().string() + "\"\n");
+  EXPECT_EQ(home.Calls(), (std::vector<std::string>{call("\tlsinventory")}));
+  EXPECT_TRUE(second.Calls().empty());
+  EXPECT_FALSE(fs::exists(work / "output.json"));
+}
+
+TEST_F(SparcTest, ToolsGetOnlyTheStandardDescriptorsAlsoWithoutALog) {
+  writeModel("12.2.1.3.0", {single("A", "present")});
+  // The log cannot be opened: its lines go to a stream of their own that no tool may inherit.
+  fs::create_directory(work / "patch.log");
+  Outcome run = apply();
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(home.Calls().size(), 2u);
+  EXPECT_EQ(ReadText(home.path() / "OPatch" / "descriptors"), "0\n1\n2\n3\n");
+}
+
 }  // namespace
 }  // namespace e2e
