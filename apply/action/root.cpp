@@ -96,6 +96,10 @@ void addHelpCommand(CLI::App& root) {
   CLI::App* help = root.add_subcommand("help", "Help about any command");
   auto words = std::make_shared<std::vector<std::string>>();
   help->add_option("command", *words, "The command to show help for");
+  // A help request shows help whatever follows its topic: "help check -d D" is check's help, so
+  // flags unknown to help stay with it instead of falling through to the root as errors.
+  help->fallthrough(false);
+  help->allow_extras();
   help->callback([&root, words] {
     const CLI::App* about = helpTopic(root, *words);
     if (about == nullptr) {

@@ -68,10 +68,10 @@ TEST_F(CommandLine, UnknownHelpTopicPrintsTheRootHelp) {
   EXPECT_EQ(entries(), std::set<std::string>{"fc.json"});
 }
 
-TEST_F(CommandLine, FlagsThatHelpDoesNotKnowAreAnErrorThatRunsNothing) {
+TEST_F(CommandLine, FlagsAfterAHelpTopicAreIgnoredAndRunNothing) {
   Outcome help = agent({"help", "check", "-d", domain});
-  EXPECT_EQ(help.status, 255);
-  EXPECT_EQ(help.out, "The following argument was not expected: -d\n");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, agent({"check", "--help"}).out);
   EXPECT_EQ(entries(), std::set<std::string>{"fc.json"});
 }
 
