@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -103,10 +104,16 @@ std::string planFile(const wls::AppDeployment& deployment, const std::string& do
   return domainHome + "/" + deployment.PlanDir + "/" + deployment.PlanPath;
 }
 
-std::string getValue(std::string_view name, const std::vector<Variable>& variables) {
-  auto it = std::find_if(variables.begin(), variables.end(),
-                         [&](const Variable& variable) { return variable.Name == name; });
-  return it == variables.end() ? std::string() : it->Value;
+// Variable values by name; the first variable of a name is the one a plan's assignment means.
+std::unordered_map<std::string, std::string> valuesByName(const std::vector<Variable>& variables) {
+  std::unordered_map<std::string, std::string> values;
+  for (const Variable& variable : variables) values.emplace(variable.Name, variable.Value);
+  return values;
+}
+
+std::string valueOf(const std::string& name, const std::unordered_map<std::string, std::string>& values) {
+  auto it = values.find(name);
+  return it == values.end() ? std::string() : it->second;
 }
 
 // Connection properties are assigned by XPaths of this shape: factory interface, JNDI name of the
@@ -126,13 +133,13 @@ size_t lastWithin(std::string_view text, std::string_view part, size_t from, siz
   return found == std::string_view::npos ? found : from + found;
 }
 
+// The instance of `jndiName`, added at the end when first met; `positions` indexes `instances`.
 ConnectionInstance& instanceNamed(std::vector<ConnectionInstance>& instances,
+                                  std::unordered_map<std::string, size_t>& positions,
                                   const std::string& jndiName) {
-  auto it = std::find_if(instances.begin(), instances.end(),
-                         [&](const ConnectionInstance& i) { return i.JndiName == jndiName; });
-  if (it != instances.end()) return *it;
-  instances.push_back({jndiName, "", {}});
-  return instances.back();
+  auto [it, added] = positions.emplace(jndiName, instances.size());
+  if (added) instances.push_back({jndiName, "", {}});
+  return instances[it->second];
 }
 
 // The connection instances assigned by the plan's last WebLogic connector descriptor, in the order
@@ -143,13 +150,15 @@ std::vector<ConnectionInstance> connectionInstances(const DeploymentPlan& plan) 
                    [](const ModuleDescriptor& d) { return d.RootElement == "weblogic-connector"; });
   std::vector<ConnectionInstance> instances;
   if (descriptor == plan.ModuleDescriptor.rend()) return instances;
+  const std::unordered_map<std::string, std::string> values = valuesByName(plan.Variable);
+  std::unordered_map<std::string, size_t> positions;
   for (const VariableAssignment& assignment : descriptor->VariableAssignment) {
     std::optional<PropertyAssignment> match = MatchPropertyAssignment(assignment.XPath);
     if (!match) continue;
-    ConnectionInstance& instance = instanceNamed(instances, match->jndiName);
+    ConnectionInstance& instance = instanceNamed(instances, positions, match->jndiName);
     instance.ConnectionFactoryInterface = match->factoryInterface;
     std::string value =
-        wls::MaskClearTextPassword(match->property, getValue(assignment.Name, plan.Variable));
+        wls::MaskClearTextPassword(match->property, valueOf(assignment.Name, values));
     instance.Properties.push_back({match->property, value});
   }
   return instances;
