@@ -539,11 +539,16 @@ TEST_F(Introspection, AdapterPlanWithAVeryLongXPath) {
   EXPECT_EQ(adapter["properties"]["instance"][0]["property"][0]["vorqId"]["_value"], property);
 }
 
-TEST_F(Introspection, JavaStartsDoNotGrowWithTheDomain) {
-  fs::path large = root_.path() / "large_domain";
-  writeLargeDomain(large, 50, 40, 20);
-  std::vector<size_t> starts;
-  for (const fs::path& domain : {kDomains / "soa-osb-12213_domain", large}) {
+// Introspection runs timed, with a stand-in for java that records how long each start took.
+class IntrospectionSpeed : public Introspection {
+ protected:
+  struct Figures {
+    size_t javaStarts;
+    double total, inJava;  // milliseconds
+  };
+
+  // Runs introspect on `domain` in an empty working directory and prints the figures.
+  Figures timedIntrospect(const fs::path& domain) {
     fs::remove_all(work_);
     fs::create_directories(work_);
     TimedJava java(root_.path() / domain.filename());
@@ -552,20 +557,37 @@ TEST_F(Introspection, JavaStartsDoNotGrowWithTheDomain) {
     double total =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
-    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
     double inJava = 0;
     for (long long microseconds : java.Starts()) inJava += static_cast<double>(microseconds) / 1e3;
-    starts.push_back(java.Starts().size());
-    std::cout << domain.filename().string() << ": " << starts.back() << " Java starts, " << total
+    Figures figures{java.Starts().size(), total, inJava};
+    std::cout << domain.filename().string() << ": " << figures.javaStarts << " Java starts, " << total
               << " ms in all, " << inJava << " ms in Java, the program's own share "
               << 100 * (total - inJava) / total << "%\n";
+    return figures;
   }
-  EXPECT_LE(starts[0], 4u);
-  EXPECT_EQ(starts[1], starts[0]);
+};
+
+TEST_F(IntrospectionSpeed, JavaStartsDoNotGrowWithTheDomain) {
+  fs::path large = root_.path() / "large_domain";
+  writeLargeDomain(large, 50, 40, 20);
+  size_t fixtureStarts = timedIntrospect(kDomains / "soa-osb-12213_domain").javaStarts;
+  EXPECT_LE(fixtureStarts, 4u);
+  EXPECT_EQ(timedIntrospect(large).javaStarts, fixtureStarts);
   Value blueprint = nodeTemplates(document("blueprint"));
   EXPECT_TRUE(blueprint.contains("zqj.wls.JdbcDataSource-AppDS40"));
   EXPECT_TRUE(blueprint.contains("zqj.wls.DistributedQueue-AppJmsModule20-Queue"));
   EXPECT_TRUE(nodeTemplates(document("model")).contains("zqj.wls.ManagedServer-osb_server50"));
+}
+
+// Not run by default (minutes under the sanitizers): the figures of the README for a domain of
+// 10,000 managed servers, from a Release build with --gtest_also_run_disabled_tests.
+TEST_F(IntrospectionSpeed, DISABLED_TenThousandServers) {
+  fs::path huge = root_.path() / "huge_domain";
+  writeLargeDomain(huge, 10000, 40, 20);
+  Figures figures = timedIntrospect(huge);
+  EXPECT_EQ(figures.javaStarts, 4u);
+  EXPECT_TRUE(nodeTemplates(document("model")).contains("zqj.wls.ManagedServer-osb_server10000"));
 }
 
 }  // namespace
