@@ -54,13 +54,13 @@ void decodeInt(Decoder& decoder, const Value& object, std::string_view key, std:
 
 // A free tree is kept whole; nlohmann::json keeps object keys sorted for the writer.
 void decodeFree(const Value& object, std::string_view key, nlohmann::json& out) {
-  if (const Value* member = Decoder::Find(object, key)) out = nlohmann::json(*member);
+  if (const Value* member = Decoder::Find(object, key)) out = core::json::Copy<nlohmann::json>(*member);
 }
 
 void decodeFreeObject(Decoder& decoder, const Value& object, std::string_view key,
                       nlohmann::json& out) {
   const Value* member = Decoder::Find(object, key);
-  if (member && decoder.ExpectObject(*member, key)) out = nlohmann::json(*member);
+  if (member && decoder.ExpectObject(*member, key)) out = core::json::Copy<nlohmann::json>(*member);
 }
 
 template <class Record>
