@@ -9,9 +9,22 @@
 
 namespace {
 
-// One product node template with three patches for every nine managed servers, each server
-// carrying a few groups of properties as the introspection writes them.
-std::string syntheticPlatformModel(int nodeTemplates) {
+// How much a managed server's node template carries: only its name, as in the platform models the
+// patch run is given (about 150 bytes a node template), or also groups of properties and a
+// requirement, as the introspection writes them (about 450 bytes).
+enum class Servers { Named, Introspected };
+
+std::string managedServer(const std::string& n, Servers servers) {
+  const std::string head = R"("zqj.wls.ManagedServer-)" + n + R"(":{"id":"zqj.wls.ManagedServer-)" + n +
+                           R"(","name":"server)" + n + R"(","type":"zqj.wls.ManagedServer","properties":{"name":{"_value":"server)" + n;
+  if (servers == Servers::Named) return head + R"("}},"requirements":{},"capabilities":{}})";
+  return head + R"("},"listenPort":{"_value":"8001"},"ssl":{"enabled":{"_value":"true"},"listenPort":{"_value":"9001"}},)"
+                R"("log":{"fileName":{"_value":"logs/server.log"},"rotationType":{"_value":"bySize"}}},)"
+                R"("requirements":{"zqj.def.Product":["zqj.def.Product-p0"]},"capabilities":{}})";
+}
+
+// One product node template with three patches for every nine managed servers.
+std::string syntheticPlatformModel(int nodeTemplates, Servers servers) {
   std::string text = R"({"data":{"nodeTemplates":{)";
   for (int i = 0; i < nodeTemplates; ++i) {
     std::string n = std::to_string(i);
@@ -27,11 +40,7 @@ std::string syntheticPlatformModel(int nodeTemplates) {
       }
       text += R"(]},"requirements":{},"capabilities":{}})";
     } else {
-      text += R"("zqj.wls.ManagedServer-)" + n + R"(":{"id":"zqj.wls.ManagedServer-)" + n +
-              R"(","name":"server)" + n + R"(","type":"zqj.wls.ManagedServer","properties":{"name":{"_value":"server)" +
-              n + R"("},"listenPort":{"_value":"8001"},"ssl":{"enabled":{"_value":"true"},"listenPort":{"_value":"9001"}},)"
-              R"("log":{"fileName":{"_value":"logs/server.log"},"rotationType":{"_value":"bySize"}}},)"
-              R"("requirements":{"zqj.def.Product":["zqj.def.Product-p0"]},"capabilities":{}})";
+      text += managedServer(n, servers);
     }
   }
   return text + "}}}";
@@ -39,7 +48,7 @@ std::string syntheticPlatformModel(int nodeTemplates) {
 
 void BM_ReadAndDecodePlatformModel(benchmark::State& state) {
   const int nodeTemplates = static_cast<int>(state.range(0));
-  const std::string text = syntheticPlatformModel(nodeTemplates);
+  const std::string text = syntheticPlatformModel(nodeTemplates, static_cast<Servers>(state.range(1)));
   for (auto _ : state) {
     model::Decoded<model::Model> decoded = model::DecodePlatformModel(text);
     if (!decoded.error.empty()) state.SkipWithError(decoded.error.c_str());
@@ -69,7 +78,10 @@ void BM_ParseAndLookUpManyKeys(benchmark::State& state) {
   state.SetComplexityN(keys);
 }
 
-BENCHMARK(BM_ReadAndDecodePlatformModel)->Arg(25000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReadAndDecodePlatformModel)
+    ->ArgsProduct({{25000, 100000, 400000}, {static_cast<int>(Servers::Named), static_cast<int>(Servers::Introspected)}})
+    ->ArgNames({"nodeTemplates", "introspectedServers"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndLookUpManyKeys)->Arg(25000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

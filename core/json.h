@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,7 +28,9 @@ std::uint64_t FoldedHash(std::string_view key);
 
 // The members of a JSON object in the order they were added, for nlohmann::basic_json's object
 // type. Adding and finding a key take constant time: small objects are searched in place, larger
-// ones through a hash index of member positions. A key added again keeps its first position.
+// ones through a hash index of member positions (open addressing in one flat table, so that an
+// object of many members costs no allocation per member). A key added again keeps its first
+// position.
 // Keys are not const in the list, so that growing it moves members instead of copying them
 // whole; nlohmann::basic_json hands them out read-only.
 template <class Key, class T, class IgnoredLess = std::less<Key>,
@@ -67,7 +68,7 @@ class InsertionOrderedMap {
   size_type max_size() const noexcept { return members_.max_size(); }
   void clear() noexcept {
     members_.clear();
-    index_.clear();
+    slots_.clear();
   }
 
   iterator find(std::string_view key) { return begin() + positionOf(key); }
@@ -131,15 +132,18 @@ class InsertionOrderedMap {
   static constexpr size_type kIndexedFrom = 16;
 
   // Calls `visit` with the position of every member whose key may equal `key` without regard
-  // to case.
+  // to case. Keys that hash alike sit in one run of slots from their hash's home slot up to the
+  // next free slot, since members are never taken out of the index one by one.
   template <class Visit>
   void forEachCandidate(std::string_view key, Visit visit) const {
-    if (index_.empty()) {
+    if (slots_.empty()) {
       for (size_type position = 0; position < size(); ++position) visit(position);
       return;
     }
-    auto [first, last] = index_.equal_range(FoldedHash(key));
-    for (; first != last; ++first) visit(first->second);
+    const std::uint64_t hash = FoldedHash(key);
+    for (size_type slot = homeSlot(hash); slots_[slot].taken(); slot = nextSlot(slot)) {
+      if (slots_[slot].hash == hash) visit(slots_[slot].position);
+    }
   }
 
   size_type positionOf(std::string_view key) const {
@@ -152,23 +156,42 @@ class InsertionOrderedMap {
 
   void indexLast() {
     if (size() < kIndexedFrom) return;
-    if (index_.empty()) {
+    // At most half the slots are taken, so that runs of taken slots stay short.
+    if (2 * size() > slots_.size()) {
       rebuildIndex();
       return;
     }
-    index_.emplace(FoldedHash(members_.back().first), size() - 1);
+    addToIndex(size() - 1);
   }
 
   void rebuildIndex() {
-    index_.clear();
+    slots_.clear();
     if (size() < kIndexedFrom) return;
-    index_.reserve(size());
-    for (size_type position = 0; position < size(); ++position)
-      index_.emplace(FoldedHash(members_[position].first), position);
+    size_type slotCount = 1;
+    while (slotCount < 4 * size()) slotCount *= 2;
+    slots_.resize(slotCount);
+    for (size_type position = 0; position < size(); ++position) addToIndex(position);
   }
 
+  void addToIndex(size_type position) {
+    const std::uint64_t hash = FoldedHash(members_[position].first);
+    size_type slot = homeSlot(hash);
+    while (slots_[slot].taken()) slot = nextSlot(slot);
+    slots_[slot] = {hash, position};
+  }
+
+  size_type homeSlot(std::uint64_t hash) const { return static_cast<size_type>(hash) & (slots_.size() - 1); }
+  size_type nextSlot(size_type slot) const { return (slot + 1) & (slots_.size() - 1); }
+
+  struct Slot {
+    static constexpr size_type kFree = static_cast<size_type>(-1);
+    std::uint64_t hash = 0;  // of the member's key folded to lower case
+    size_type position = kFree;
+    bool taken() const { return position != kFree; }
+  };
+
   Members members_;
-  std::unordered_multimap<std::uint64_t, size_type> index_;  // folded key hash -> position
+  std::vector<Slot> slots_;  // empty below kIndexedFrom members; otherwise a power of two long
 };
 
 // Objects keep their members in document order, so that records written through Value come
