@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <set>
 #include <string_view>
 
 #include "core/console.h"
@@ -162,13 +165,23 @@ bool sameValue(const Json& a, const Json& b) {
   return a == b;
 }
 
+// The "name" property of a node template, unless it has none or a null one.
+const Json* nameProperty(const NodeTemplate& nodeTemplate) {
+  const Json* name = member(&nodeTemplate.Properties, "name");
+  return name && !name->is_null() ? name : nullptr;
+}
+
+const Json* nameValue(const Json& nameProperty) {
+  return member(asObject(&nameProperty), "_value");
+}
+
 bool smartMatch(const NodeTemplate& environment, const NodeTemplate& provided) {
   if (environment.Type != provided.Type) return false;
-  const Json* environmentName = member(&environment.Properties, "name");
-  const Json* providedName = member(&provided.Properties, "name");
-  if (environmentName && !environmentName->is_null() && providedName && !providedName->is_null()) {
-    const Json* a = member(asObject(environmentName), "_value");
-    const Json* b = member(asObject(providedName), "_value");
+  const Json* environmentName = nameProperty(environment);
+  const Json* providedName = nameProperty(provided);
+  if (environmentName && providedName) {
+    const Json* a = nameValue(*environmentName);
+    const Json* b = nameValue(*providedName);
     if (!a || !b) return !a && !b;
     return sameValue(*a, *b);
   }
@@ -300,24 +313,125 @@ ResourceObject convertNodeTemplateToResourceObject(const NodeTemplate& nodeTempl
   return entry;
 }
 
-NodeTemplates::iterator findCounterpart(NodeTemplates& environment, const std::string& key,
-                                        const NodeTemplate& provided) {
-  auto same = environment.find(key);
-  if (same != environment.end()) return same;
-  return std::find_if(environment.begin(), environment.end(),
-                      [&](const auto& entry) { return smartMatch(entry.second, provided); });
+// ---- finding counterparts ----
+
+// The shortest text that reads back as `number`; -0 and 0, which compare equal, both as "0".
+std::string numberText(double number) {
+  std::array<char, 32> text;
+  char* end = std::to_chars(text.data(), text.data() + text.size(), number == 0 ? 0.0 : number).ptr;
+  return {text.data(), end};
 }
+
+// Texts for the `_value` of a name property such that any two values that smartMatch calls equal
+// share one: numbers by their value as a double, as nlohmann compares numbers of different kinds,
+// other values by their JSON text, and no value by "". nlohmann compares a signed with an
+// unsigned integer through the signed type, so integers that are negative in 64 bits also go by
+// those bits.
+std::vector<std::string> valueTexts(const Json* value) {
+  if (!value) return {""};
+  if (!value->is_number()) return {core::json::Dump(*value)};
+  std::vector<std::string> texts{numberText(value->get<double>())};
+  if (value->is_number_integer() && value->get<std::int64_t>() < 0)
+    texts.push_back("bits " + std::to_string(value->get<std::int64_t>()));
+  return texts;
+}
+
+// What the environment node templates in one bucket have in common besides their type.
+enum class Shared { NameValue, NameWithoutNameProperty, Name };
+
+struct BucketKey {
+  std::string type;
+  Shared shared;
+  std::string text;
+  auto operator<=>(const BucketKey&) const = default;
+};
+
+// The buckets of the value of a name property, one for each of its texts.
+std::vector<BucketKey> nameValueBuckets(const std::string& type, const Json& nameProperty) {
+  std::vector<BucketKey> keys;
+  for (std::string& text : valueTexts(nameValue(nameProperty)))
+    keys.push_back({type, Shared::NameValue, std::move(text)});
+  return keys;
+}
+
+// The buckets an environment node template is filed in: by the value of its name property, or by
+// its name when it has no name property; and by its name for provided node templates that have
+// none.
+std::vector<BucketKey> filedUnder(const NodeTemplate& environment) {
+  const Json* name = nameProperty(environment);
+  std::vector<BucketKey> keys =
+      name ? nameValueBuckets(environment.Type, *name)
+           : std::vector<BucketKey>{
+                 {environment.Type, Shared::NameWithoutNameProperty, environment.Name}};
+  keys.push_back({environment.Type, Shared::Name, environment.Name});
+  return keys;
+}
+
+// The buckets that hold every environment node template that smartMatch pairs with `provided`.
+std::vector<BucketKey> soughtUnder(const NodeTemplate& provided) {
+  const Json* name = nameProperty(provided);
+  if (!name) return {{provided.Type, Shared::Name, provided.Name}};
+  std::vector<BucketKey> keys = nameValueBuckets(provided.Type, *name);
+  keys.push_back({provided.Type, Shared::NameWithoutNameProperty, provided.Name});
+  return keys;
+}
+
+// The environment node templates not yet paired, filed in buckets so that a counterpart is sought
+// among a few candidates rather than among all of them. smartMatch makes the final decision, so
+// a bucket may hold node templates that it does not pair.
+class Counterparts {
+ public:
+  explicit Counterparts(NodeTemplates& environment) : environment_(environment) {
+    for (auto entry = environment.begin(); entry != environment.end(); ++entry)
+      for (BucketKey& key : filedUnder(entry->second)) buckets_[std::move(key)].insert(entry);
+  }
+
+  // The environment node template under `key`, or else the first in key order that smartMatch
+  // pairs with `provided`; end() when there is none.
+  NodeTemplates::iterator Find(const std::string& key, const NodeTemplate& provided) const {
+    auto same = environment_.find(key);
+    if (same != environment_.end()) return same;
+    auto first = environment_.end();
+    for (const BucketKey& bucketKey : soughtUnder(provided)) {
+      auto bucket = buckets_.find(bucketKey);
+      if (bucket == buckets_.end()) continue;
+      auto match = std::find_if(bucket->second.begin(), bucket->second.end(),
+                                [&](auto entry) { return smartMatch(entry->second, provided); });
+      if (match != bucket->second.end() &&
+          (first == environment_.end() || (*match)->first < first->first))
+        first = *match;
+    }
+    return first;
+  }
+
+  // Takes a paired node template out of the environment.
+  void Erase(NodeTemplates::iterator entry) {
+    for (const BucketKey& key : filedUnder(entry->second)) buckets_.at(key).erase(entry);
+    environment_.erase(entry);
+  }
+
+ private:
+  struct ByKey {
+    bool operator()(NodeTemplates::iterator a, NodeTemplates::iterator b) const {
+      return a->first < b->first;
+    }
+  };
+
+  NodeTemplates& environment_;
+  std::map<BucketKey, std::set<NodeTemplates::iterator, ByKey>> buckets_;
+};
 
 std::vector<ResourceObject> compare(NodeTemplates& environment, const NodeTemplates& provided) {
   std::vector<ResourceObject> report;
+  Counterparts counterparts(environment);
   for (const auto& [key, nodeTemplate] : provided) {
     if (!isComparible(nodeTemplate.Type)) continue;
-    auto counterpart = findCounterpart(environment, key, nodeTemplate);
+    auto counterpart = counterparts.Find(key, nodeTemplate);
     if (counterpart != environment.end()) {
       ResourceObject entry;
       if (determineDiff(counterpart->second, nodeTemplate, entry))
         report.push_back(std::move(entry));
-      environment.erase(counterpart);
+      counterparts.Erase(counterpart);
     } else {
       core::Print(nodeTemplate.Type + "\n");
       report.push_back(convertNodeTemplateToResourceObject(nodeTemplate, true));

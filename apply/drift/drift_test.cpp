@@ -185,6 +185,143 @@ TEST_F(DriftTest, MatchesByNameWhenKeysDiffer) {
   EXPECT_EQ(entries[0]["isNew"], false);
 }
 
+// One node template of a matching case; `nameProperty` is the JSON text of its "name" property,
+// or empty for none.
+struct Side {
+  std::string key;
+  std::string name;
+  std::string nameProperty;
+  std::string type = "zqj.wls.Cluster";
+};
+
+// The node templates, each with an "at" value telling which side and key it comes from.
+std::string sides(const std::vector<Side>& nodeTemplates, const std::string& side) {
+  std::string text;
+  for (const Side& s : nodeTemplates) {
+    std::string properties = R"({"at":{"_value":)" + core::json::Quote(side + s.key) + "}";
+    if (!s.nameProperty.empty()) properties += R"(,"name":)" + s.nameProperty;
+    text += (text.empty() ? "" : ",") + nodeTemplate(s.key, s.name, s.type, properties + "}");
+  }
+  return text;
+}
+
+// The pairs the report shows, in its order: "provided>environment", with "-" for no counterpart.
+std::string pairs(const core::json::Value& report) {
+  std::string shown;
+  for (const auto& entry : report) {
+    for (const auto& value : entry["values"]) {
+      if (value["key"] != "at") continue;
+      std::string provided = value["providedValue"], existing = value["existingValue"];
+      shown += (shown.empty() ? "" : " ") + (provided.empty() ? "-" : provided.substr(2)) + ">" +
+               (existing.empty() ? "-" : existing.substr(2));
+    }
+  }
+  return shown;
+}
+
+TEST_F(DriftTest, CounterpartsAreFoundByKeyThenByNamePropertyThenByName) {
+  const std::string machine = "zqj.wls.Machine";
+  struct Case {
+    std::vector<Side> provided;
+    std::vector<Side> environment;
+    std::string pairs;
+  };
+  for (const Case& c : std::vector<Case>{
+           // The same key wins, whatever the names and types.
+           {{{"k", "a", R"({"_value":"x"})"}},
+            {{"e", "a", R"({"_value":"x"})"}, {"k", "b", R"({"_value":"y"})", machine}},
+            "k>k ->e"},
+           // Name properties with equal values pair, whatever the node template names.
+           {{{"p", "a", R"({"_value":"x"})"}}, {{"e", "b", R"({"_value":"x"})"}}, "p>e"},
+           {{{"p", "a", R"({"_value":"x"})"}}, {{"e", "a", R"({"_value":"y"})"}}, "p>- ->e"},
+           {{{"p", "a", R"({"_value":"x"})"}},
+            {{"e", "a", R"({"_value":"x"})", machine}},
+            "p>- ->e"},
+           // Values that are not text: equal as JSON values, numbers of any kind alike.
+           {{{"p", "a", R"({"_value":8001})"}}, {{"e", "b", R"({"_value":8001.0})"}}, "p>e"},
+           {{{"p", "a", R"({"_value":-0.0})"}}, {{"e", "b", R"({"_value":0})"}}, "p>e"},
+           {{{"p", "a", R"({"_value":9007199254740993})"}},
+            {{"e", "b", R"({"_value":9007199254740992.0})"}},
+            "p>e"},
+           {{{"p", "a", R"({"_value":18446744073709551615})"}},
+            {{"e", "b", R"({"_value":-1})"}},
+            "p>e"},
+           {{{"p", "a", R"({"_value":-1})"}},
+            {{"e", "b", R"({"_value":18446744073709551615})"}},
+            "p>e"},
+           {{{"p", "a", R"({"_value":-1.0})"}},
+            {{"e", "b", R"({"_value":18446744073709551615})"}},
+            "p>- ->e"},
+           {{{"p", "a", R"({"_value":9007199254740993})"}},
+            {{"e", "b", R"({"_value":9007199254740992})"}},
+            "p>- ->e"},
+           {{{"p", "a", R"({"_value":1})"}}, {{"e", "b", R"({"_value":"1"})"}}, "p>- ->e"},
+           {{{"p", "a", R"({"_value":1e999})"}}, {{"e", "b", R"({"_value":1e999})"}}, "p>e"},
+           {{{"p", "a", R"({"_value":1e999})"}}, {{"e", "b", R"({"_value":"1e999"})"}}, "p>- ->e"},
+           {{{"p", "a", R"({"_value":true})"}}, {{"e", "b", R"({"_value":true})"}}, "p>e"},
+           {{{"p", "a", R"({"_value":true})"}}, {{"e", "b", R"({"_value":"true"})"}}, "p>- ->e"},
+           {{{"p", "a", R"({"_value":null})"}}, {{"e", "b", R"({"_value":null})"}}, "p>e"},
+           {{{"p", "a", R"({"_value":[1,{"b":2}]})"}},
+            {{"e", "b", R"({"_value":[1,{"b":2}]})"}},
+            "p>e"},
+           {{{"p", "a", R"({"_value":[1]})"}}, {{"e", "b", R"({"_value":"[1]"})"}}, "p>- ->e"},
+           // Name properties without a value pair with each other only.
+           {{{"p", "a", R"({"other":"x"})"}}, {{"e", "b", R"("x")"}}, "p>e"},
+           {{{"p", "a", R"({"_value":null})"}}, {{"e", "a", "{}"}}, "p>- ->e"},
+           {{{"p", "a", "{}"}}, {{"e", "a", R"({"_value":""})"}}, "p>- ->e"},
+           // Without a name property on either side (null counts as none) the node template names
+           // decide.
+           {{{"p", "a", ""}}, {{"e", "a", R"({"_value":"x"})"}}, "p>e"},
+           {{{"p", "a", R"({"_value":"x"})"}}, {{"e", "a", ""}}, "p>e"},
+           {{{"p", "a", "null"}}, {{"e", "a", R"({"_value":"x"})"}}, "p>e"},
+           {{{"p", "a", ""}}, {{"e", "b", ""}}, "p>- ->e"},
+           {{{"p", "a", ""}}, {{"e", "a", "", machine}}, "p>- ->e"},
+           // Of several that pair, the first in key order wins, however each pairs.
+           {{{"p", "a", R"({"_value":"x"})"}},
+            {{"e3", "b", R"({"_value":"x"})"}, {"e1", "a", ""}, {"e2", "b", R"({"_value":"x"})"}},
+            "p>e1 ->e2 ->e3"},
+           {{{"p", "a", R"({"_value":"x"})"}},
+            {{"e3", "a", ""}, {"e1", "b", R"({"_value":"x"})"}, {"e2", "a", ""}},
+            "p>e1 ->e2 ->e3"},
+           {{{"p", "a", ""}}, {{"e2", "a", ""}, {"e1", "a", R"({"_value":"x"})"}}, "p>e1 ->e2"},
+           // An environment node template pairs once only, also when its key comes up later.
+           {{{"p1", "a", R"({"_value":"x"})"}, {"p2", "b", R"({"_value":"x"})"}},
+            {{"e", "c", R"({"_value":"x"})"}},
+            "p1>e p2>-"},
+           {{{"e1", "q", ""}, {"p", "a", R"({"_value":"x"})"}},
+            {{"e1", "b", R"({"_value":"x"})"}, {"e2", "b", R"({"_value":"x"})"}},
+            "e1>e1 p>e2"},
+           {{{"a", "a", R"({"_value":"x"})"}, {"e", "b", R"({"_value":"y"})"}},
+            {{"e", "b", R"({"_value":"x"})"}},
+            "a>e e>-"},
+       }) {
+    EXPECT_EQ(pairs(report(platformModel(sides(c.provided, "p:")),
+                           introspected(sides(c.environment, "e:")))),
+              c.pairs)
+        << sides(c.provided, "p:") << "\n"
+        << sides(c.environment, "e:");
+  }
+}
+
+TEST_F(DriftTest, ManyNodeTemplatesWithoutCounterpartsAreComparedQuickly) {
+  const size_t count = 50000;
+  std::string provided, environment;
+  for (size_t i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    bool named = i % 2 == 0;
+    std::string properties = named ? R"({"name":{"_value":"p)" + n + R"("}})" : "{}";
+    provided += (i ? "," : "") + nodeTemplate("p" + n, "p" + n, "zqj.wls.Cluster", properties);
+    properties = named ? R"({"name":{"_value":"e)" + n + R"("}})" : "{}";
+    environment += (i ? "," : "") + nodeTemplate("e" + n, "e" + n, "zqj.wls.Cluster", properties);
+  }
+  std::string drift = check(platformModel(provided), introspected(environment)).drift;
+  size_t oneSided = 0;
+  for (size_t at = drift.find(R"("isNew":true)"); at != std::string::npos;
+       at = drift.find(R"("isNew":true)", at + 1))
+    ++oneSided;
+  EXPECT_EQ(oneSided, 2 * count);
+}
+
 TEST_F(DriftTest, BlueprintFillsTheEnvironmentBeforeTheComparison) {
   writeBlueprint(introspected(
       server(R"({"listenPort":{"_value":"7001"},"log":{"severity":{"_value":"Info"}}})") + "," +
