@@ -149,19 +149,37 @@ class Pipe {
   int fds_[2] = {-1, -1};
 };
 
-// How far the child looks for descriptors to close: the process's limit, bounded for a limit
-// that the system does not state.
+// The descriptor that the child's report pipe moves to, so that every one above it can be closed.
+constexpr int kReportFd = 3;
+
+#ifdef VORQ_HAVE_CLOSEFROM
+// The system closes them in one call, however high the process's limit.
+void closeFrom(int lowest, int /*limit*/) { ::closefrom(lowest); }
+#else
+void closeFrom(int lowest, int limit) {
+  for (int fd = lowest; fd < limit; ++fd) ::close(fd);
+}
+#endif
+
+// How far the child looks for descriptors to close without closefrom: the process's limit,
+// bounded for a limit that the system does not state. Asked before the fork, where sysconf is safe.
 int descriptorLimit() {
   constexpr long fallback = 1L << 20;
   long limit = ::sysconf(_SC_OPEN_MAX);
   return static_cast<int>(limit > 0 && limit < fallback ? limit : fallback);
 }
 
-// The child keeps only 0, 1 and 2 (and its report pipe, closed by the exec): a tool that leaves a
-// background process behind must not hold our pipes or files open.
-void closeOtherDescriptors(int limit, int reportFd) {
-  for (int fd = 3; fd < limit; ++fd)
-    if (fd != reportFd) ::close(fd);
+// The child keeps only 0, 1 and 2, and its report pipe moved to kReportFd (closed by the exec): a
+// tool that leaves a background process behind must not hold our pipes or files open. Returns
+// the report pipe's descriptor.
+int keepOnlyStandardDescriptors(int reportFd, int limit) {
+  if (reportFd != kReportFd) {
+    if (::dup2(reportFd, kReportFd) < 0 || ::fcntl(kReportFd, F_SETFD, FD_CLOEXEC) != 0)
+      childFail(reportFd, "dup2");
+    reportFd = kReportFd;
+  }
+  closeFrom(kReportFd + 1, limit);
+  return reportFd;
 }
 
 [[noreturn]] void startChild(const Command& command, const std::string& resolved, char* const* argv,
@@ -169,7 +187,7 @@ void closeOtherDescriptors(int limit, int reportFd) {
   int null = ::open("/dev/null", O_RDONLY);
   if (null < 0 || (null != 0 && ::dup2(null, 0) < 0)) childFail(reportFd, "open /dev/null");
   if (outFd >= 0 && (::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0)) childFail(reportFd, "dup2");
-  closeOtherDescriptors(limit, reportFd);
+  reportFd = keepOnlyStandardDescriptors(reportFd, limit);
   if (!command.workingDir.empty() && ::chdir(command.workingDir.c_str()) != 0)
     childFail(reportFd, "chdir");
   ::execve(resolved.c_str(), argv, envp);

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "core/files.h"
@@ -100,6 +103,46 @@ TEST(Process, ChildGetsOnlyTheStandardDescriptors) {
   }
   ::close(stray);
   std::filesystem::remove(listing);
+}
+
+TEST(Process, DescriptorsUpToAHighLimitAreClosedQuickly) {
+  // Some hosts allow a million descriptors; closing them one by one would take seconds a start.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit raised = saved;
+  raised.rlim_cur = std::min<rlim_t>(saved.rlim_max, 1 << 20);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  const int highest = static_cast<int>(raised.rlim_cur) - 1;
+  int stray = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(stray, 0);
+  ASSERT_EQ(::dup2(stray, highest), highest);
+  const std::string listing = scratchFile("high-fds");
+  const auto started = std::chrono::steady_clock::now();
+  for (int start = 0; start < 10; ++start) {
+    Result r = RunStreamed({"/bin/sh", {"-c", "ls /proc/self/fd > \"$0\"", listing}});
+    ASSERT_TRUE(r.ok) << r.error;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  std::string listed, error;
+  EXPECT_TRUE(ReadFile(listing, listed, error)) << error;
+  EXPECT_EQ(listed, "0\n1\n2\n3\n");
+  EXPECT_LT(elapsed, std::chrono::seconds(5)) << "descriptor limit " << raised.rlim_cur;
+  ::close(highest);
+  ::close(stray);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  std::filesystem::remove(listing);
+}
+
+TEST(Process, StartFailuresAreReportedWhateverDescriptorsAreOpen) {
+  // The report pipe moves to descriptor 3 in the child; an exec or chdir failure still arrives.
+  int low = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(low, 0);
+  Result missing = RunCaptured({"/nonexistent/tool", {}});
+  EXPECT_EQ(missing.error, "fork/exec /nonexistent/tool: no such file or directory");
+  Command elsewhere{"/bin/true", {}};
+  elsewhere.workingDir = "/nonexistent/dir";
+  EXPECT_EQ(RunStreamed(elsewhere).error, "chdir /nonexistent/dir: no such file or directory");
+  ::close(low);
 }
 
 TEST(Process, NulInAnyPartIsRefusedBeforeStarting) {
