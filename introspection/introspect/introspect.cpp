@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -128,7 +129,7 @@ vorqstudio::spec::Blueprint processBlueprintXslt(Run& run) {
   text = dataSources.text;
   run.modelDataSources = dataSources.model;
 
-  text = jca_gen::Replace(text, DomainHome);
+  text = jca_gen::Replace(text, run.domain, DomainHome);
 
   jms_gen::Domain = &run.domain;
   jms_gen::Computed = IncludeComputed;
@@ -159,7 +160,7 @@ vorqstudio::spec::PlatformModel processModelXslt(const Run& run, const std::stri
   };
   vorqstudio::spec::PlatformModel model;
   std::string error;
-  if (!SanitiseVorqModelPayload(FillModel(text, run.variables, values), model, error))
+  if (!SanitiseVorqModelPayload(FillModel(std::move(text), run.variables, values), model, error))
     failStep("Model", error);
   return model;
 }

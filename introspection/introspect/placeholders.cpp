@@ -1,6 +1,9 @@
 #include "introspection/introspect/placeholders.h"
 
-#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,19 +25,43 @@ std::string variable(const Variables& variables, const std::string& name) {
   return found == variables.end() ? std::string() : found->second;
 }
 
-// Cluster name and product of every "cluster.<cluster>.product" variable, longest names first.
-std::vector<std::pair<std::string, std::string>> clusterProducts(const Variables& variables) {
+// Every "<cluster>_PRODUCT_PLACEHOLDER" replaced by the cluster's product, in one pass: at each
+// placeholder the longest escaped cluster name that ends right before it counts, so that a cluster
+// named like the end of another gets its own value. A placeholder that follows no cluster name is
+// dropped alone, leaving the name before it.
+std::string fillClusterProducts(std::string_view text, const Variables& variables) {
+  static constexpr std::string_view kPlaceholder = "_PRODUCT_PLACEHOLDER";
   const std::string prefix = "cluster.", suffix = ".product";
-  std::vector<std::pair<std::string, std::string>> clusters;
+  std::map<std::string, std::string, std::less<>> products;  // both escaped, by cluster name
+  std::set<size_t, std::greater<>> nameLengths;
   for (const auto& [key, product] : variables) {
-    if (key.size() >= prefix.size() + suffix.size() && key.starts_with(prefix) &&
-        key.ends_with(suffix))
-      clusters.emplace_back(key.substr(prefix.size(), key.size() - prefix.size() - suffix.size()),
-                            product);
+    if (key.size() < prefix.size() + suffix.size() || !key.starts_with(prefix) ||
+        !key.ends_with(suffix))
+      continue;
+    std::string name = JsonStringContent(
+        std::string_view(key).substr(prefix.size(), key.size() - prefix.size() - suffix.size()));
+    nameLengths.insert(name.size());
+    products.emplace(std::move(name), JsonStringContent(product));
   }
-  std::stable_sort(clusters.begin(), clusters.end(),
-                   [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-  return clusters;
+  std::string filled;
+  size_t copied = 0;
+  for (size_t found = text.find(kPlaceholder); found != std::string_view::npos;
+       found = text.find(kPlaceholder, copied)) {
+    size_t nameStart = found;
+    const std::string* product = nullptr;
+    for (size_t length : nameLengths) {
+      if (length > found - copied) continue;
+      auto match = products.find(text.substr(found - length, length));
+      if (match == products.end()) continue;
+      nameStart = found - length;
+      product = &match->second;
+      break;
+    }
+    filled.append(text.substr(copied, nameStart - copied));
+    if (product) filled += *product;
+    copied = found + kPlaceholder.size();
+  }
+  return filled.append(text.substr(copied));
 }
 
 void renameSlashedKeys(std::optional<vorqstudio::spec::NodeTemplateMap>& nodeTemplates) {
@@ -60,10 +87,10 @@ void renameSlashedKeys(std::optional<vorqstudio::spec::NodeTemplateMap>& nodeTem
 
 }  // namespace
 
-std::string ReplaceFirst(const std::string& text, const std::string& from, const std::string& to) {
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to) {
   size_t found = text.find(from);
-  if (from.empty() || found == std::string::npos) return text;
-  return std::string(text).replace(found, from.size(), to);
+  if (!from.empty() && found != std::string::npos) text.replace(found, from.size(), to);
+  return text;
 }
 
 std::string FillProductTargeting(const std::string& text, const Variables& variables) {
@@ -77,28 +104,23 @@ std::string FillComputeLogicalDefinition(const std::string& text, const std::str
   return ReplaceAll(text, kComputeLogicalDefinition, JsonStringContent(id));
 }
 
-std::string FillModel(const std::string& text, const Variables& variables,
-                      const ModelValues& values) {
-  std::string filled = ReplaceFirst(text, "BP_PLACEHOLDER", JsonStringContent(values.blueprintId));
-  for (const auto& [cluster, product] : clusterProducts(variables)) {
-    filled = ReplaceAll(filled, JsonStringContent(cluster) + "_PRODUCT_PLACEHOLDER",
-                        JsonStringContent(product));
-  }
+std::string FillModel(std::string text, const Variables& variables, const ModelValues& values) {
+  auto fillFirst = [&text](const std::string& placeholder, const std::string& value) {
+    text = ReplaceFirst(std::move(text), placeholder, value);
+  };
+  fillFirst("BP_PLACEHOLDER", JsonStringContent(values.blueprintId));
   // A cluster that hosts no product found is known by its own name, as the blueprint of a plain
   // WebLogic domain names its clusters.
-  filled = ReplaceAll(filled, "_PRODUCT_PLACEHOLDER", "");
-  filled = FillProductTargeting(filled, variables);
-  filled = ReplaceFirst(filled, "RCU_URL", JsonStringContent(variable(variables, "rcu.url")));
-  filled = ReplaceFirst(filled, "RCU_PREFIX", JsonStringContent(variable(variables, "rcu.prefix")));
-  filled = ReplaceFirst(filled, "JDBC_PLACEHOLDER", values.dataSources);
-  if (values.soacs)
-    filled =
-        ReplaceFirst(filled, "ADMIN_PUBLIC_PLACEHOLDER", JsonStringContent(values.adminAddress));
+  text = FillProductTargeting(fillClusterProducts(text, variables), variables);
+  fillFirst("RCU_URL", JsonStringContent(variable(variables, "rcu.url")));
+  fillFirst("RCU_PREFIX", JsonStringContent(variable(variables, "rcu.prefix")));
+  fillFirst("JDBC_PLACEHOLDER", values.dataSources);
+  if (values.soacs) fillFirst("ADMIN_PUBLIC_PLACEHOLDER", JsonStringContent(values.adminAddress));
   if (!values.environmentId.empty())
-    filled = ReplaceFirst(filled, kEnvironmentType, JsonStringContent(values.environmentId));
+    fillFirst(kEnvironmentType, JsonStringContent(values.environmentId));
   if (!values.infraId.empty())
-    filled = ReplaceFirst(filled, kInfrastructureProvider, JsonStringContent(values.infraId));
-  return filled;
+    fillFirst(kInfrastructureProvider, JsonStringContent(values.infraId));
+  return text;
 }
 
 bool SanitiseVorqBlueprintPayload(const std::string& text, vorqstudio::spec::Blueprint& blueprint,

@@ -31,13 +31,13 @@ struct ModelValues {
   bool soacs = false;
 };
 
-// Fills the blueprint id, each cluster's product (longer cluster names first, so that a cluster
-// named like the end of another gets its own value; a cluster without a product keeps its own
-// name; the name is looked for escaped as core::json::Quote escapes it, which is how the domain
-// stylesheets' json:string writes it), the product targeting, the repository URL and prefix, the
+// Fills the blueprint id, each cluster's product (at each placeholder the longest cluster name
+// that ends right before it, so that a cluster named like the end of another gets its own value;
+// a cluster without a product keeps its own name; the name is looked for escaped as
+// core::json::Quote escapes it, which is how the domain stylesheets' json:string writes it), the
+// product targeting, the repository URL and prefix, the
 // data sources, and the cloud and environment identifiers.
-std::string FillModel(const std::string& text, const Variables& variables,
-                      const ModelValues& values);
+std::string FillModel(std::string text, const Variables& variables, const ModelValues& values);
 
 // Parses a filled document text and renames the node templates whose keys hold "/" (the model
 // server refuses them): "/" becomes "-" in the key, the id and the vorqId value. Returns false
@@ -47,7 +47,7 @@ bool SanitiseVorqBlueprintPayload(const std::string& text, vorqstudio::spec::Blu
 bool SanitiseVorqModelPayload(const std::string& text, vorqstudio::spec::PlatformModel& model,
                               std::string& error);
 
-// The first occurrence of `from` replaced by `to`.
-std::string ReplaceFirst(const std::string& text, const std::string& from, const std::string& to);
+// The first occurrence of `from` replaced by `to`, in place when `text` is handed over.
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to);
 
 }  // namespace introspect

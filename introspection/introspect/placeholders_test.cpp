@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/json.h"
 
 namespace introspect {
@@ -63,6 +66,45 @@ TEST(Placeholders, ModelFillsEachPlaceholderWithEscapedValues) {
   EXPECT_EQ(n["url"], "jdbc:oracle:thin:@\"db\"");
   EXPECT_EQ(n["prefix"], "");
   EXPECT_EQ(n["again"], "RCU_URL") << "only the first is the repository's";
+}
+
+TEST(Placeholders, ClusterProductsTakeTheLongestNameEndingAtThePlaceholder) {
+  Variables variables{{"cluster.c.product", "P1"},
+                      {"cluster.bc.product", "P2"},
+                      {"cluster.abc.product", "P3"},
+                      {"cluster.empty.product", ""},
+                      {"cluster.a&b.product", "amp"},
+                      {"targeting", "T"}};
+  struct Case {
+    std::string text, filled;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"abc_PRODUCT_PLACEHOLDER", "P3"},
+           {"xbc_PRODUCT_PLACEHOLDER", "xP2"},
+           {"xxc_PRODUCT_PLACEHOLDER", "xxP1"},
+           {"c_PRODUCT_PLACEHOLDER.s c_PRODUCT_PLACEHOLDERbc_PRODUCT_PLACEHOLDER", "P1.s P1P2"},
+           {"plain_PRODUCT_PLACEHOLDER.server1", "plain.server1"},
+           {"Cluster-empty_PRODUCT_PLACEHOLDER.s", "Cluster-.s"},
+           {"a\\u0026b_PRODUCT_PLACEHOLDER", "amp"},
+           {"a&b_PRODUCT_PLACEHOLDER", "a&b"},
+           {"_PRODUCT_PLACEHOLDER_PRODUCT_PLACEHOLDER", ""},
+           {"PRODUCT_TARGETING c_PRODUCT_PLACEHOLDER", "T P1"},
+           {"no placeholder", "no placeholder"},
+       }) {
+    EXPECT_EQ(FillModel(c.text, variables, {}), c.filled) << c.text;
+  }
+}
+
+TEST(Placeholders, ManyClustersAreFilledInOnePass) {
+  Variables variables;
+  std::string text, expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string name = "cluster" + std::to_string(i);
+    variables["cluster." + name + ".product"] = "p" + std::to_string(i % 7);
+    text += "\"" + name + "_PRODUCT_PLACEHOLDER.server\",";
+    expected += "\"p" + std::to_string(i % 7) + ".server\",";
+  }
+  EXPECT_EQ(FillModel(text, variables, {}), expected);
 }
 
 TEST(Placeholders, CloudAddressOnlyInTheCloudVariant) {

@@ -88,11 +88,6 @@ Record readModel(const std::string& path, const std::string& modelName, Parse pa
   return record;
 }
 
-wls::Domain readDomainModel(const std::string& domainHome) {
-  return readModel<wls::Domain>(domainHome + "/config/config.xml", "Domain Model",
-                                wls::ParseDomain);
-}
-
 bool isAdapter(const std::string& name) { return name.ends_with("Adapter") || name == "iwafjca"; }
 
 // An absolute plan path stands on its own; a relative one lies in the plan directory, itself
@@ -222,9 +217,9 @@ std::optional<PropertyAssignment> MatchPropertyAssignment(std::string_view xpath
   return std::nullopt;
 }
 
-std::string Generate(const std::string& domainHome) {
+std::string Generate(const wls::Domain& domain, const std::string& domainHome) {
   std::string generated;
-  for (const wls::AppDeployment& deployment : readDomainModel(domainHome).AppDeployment) {
+  for (const wls::AppDeployment& deployment : domain.AppDeployment) {
     if (deployment.PlanPath.empty() || !isAdapter(deployment.Name)) continue;
     auto plan = readModel<DeploymentPlan>(planFile(deployment, domainHome), "Deployment Plan Model",
                                           parseDeploymentPlan);
@@ -233,9 +228,10 @@ std::string Generate(const std::string& domainHome) {
   return generated;
 }
 
-std::string Replace(const std::string& input, const std::string& domainHome) {
+std::string Replace(const std::string& input, const wls::Domain& domain,
+                    const std::string& domainHome) {
   static constexpr std::string_view placeholder = "JCA_PLACEHOLDER";
-  const std::string adapters = Generate(domainHome);
+  const std::string adapters = Generate(domain, domainHome);
   std::string output;
   size_t start = 0;
   for (size_t found; (found = input.find(placeholder, start)) != std::string::npos;
@@ -245,8 +241,8 @@ std::string Replace(const std::string& input, const std::string& domainHome) {
   return output.append(input, start);
 }
 
-std::string DiscoverProductHome(const std::string& domainHome) {
-  for (const wls::AppDeployment& deployment : readDomainModel(domainHome).AppDeployment) {
+std::string DiscoverProductHome(const wls::Domain& domain) {
+  for (const wls::AppDeployment& deployment : domain.AppDeployment) {
     size_t found = deployment.SourcePath.find("/oracle_common/");
     if (found != std::string::npos) return deployment.SourcePath.substr(0, found);
   }

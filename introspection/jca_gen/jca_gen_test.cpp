@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files.h"
 #include "core/json.h"
 #include "introspection/common/testing.h"
 #include "introspection/wls/testing.h"
@@ -60,8 +61,20 @@ std::string domainHome(const ScratchWorkDir& dir, const std::string& deployments
   return dir.Path();
 }
 
+// The domain of `home` as the driver reads it, from config.xml (these homes hold nothing else).
+wls::Domain domainOf(const std::string& home) {
+  std::string text, error;
+  wls::Domain domain;
+  EXPECT_TRUE(core::ReadFile(home + "/config/config.xml", text, error) &&
+              wls::ParseDomain(text, domain, error))
+      << error;
+  return domain;
+}
+
+std::string generate(const std::string& home) { return Generate(domainOf(home), home); }
+
 TEST(Generate, WritesTheAdaptersOfTheSoaOsbFixture) {
-  core::json::Value adapters = ParseFragments(Generate(FixtureDomain("soa-osb-12213_domain")));
+  core::json::Value adapters = ParseFragments(generate(FixtureDomain("soa-osb-12213_domain")));
   ASSERT_EQ(adapters.size(), 3u);
 
   const core::json::Value& db = adapters["zqj.wls.JcaAdapter-DbAdapter"];
@@ -95,8 +108,8 @@ TEST(Generate, WritesTheAdaptersOfTheSoaOsbFixture) {
   EXPECT_EQ(file["instance"][0]["vorqId"]["_value"], "eis-HAFileAdapter");
   EXPECT_EQ(file["instance"][0]["property"].size(), 4u);
 
-  EXPECT_EQ(ParseFragments(Generate(FixtureDomain("soa-11117_domain"))).size(), 2u);
-  EXPECT_EQ(Generate(FixtureDomain("soa12213-cfl_domain")), "");
+  EXPECT_EQ(ParseFragments(generate(FixtureDomain("soa-11117_domain"))).size(), 2u);
+  EXPECT_EQ(generate(FixtureDomain("soa12213-cfl_domain")), "");
 }
 
 TEST(Generate, TakesOnlyAdapterDeploymentsWithAPlan) {
@@ -107,7 +120,7 @@ TEST(Generate, TakesOnlyAdapterDeploymentsWithAPlan) {
                           deployment("Dbadapter", "p.xml") + deployment("DbAdapterOld", "p.xml") +
                           deployment("my-iwafjca", "p.xml") + deployment("AqAdapter", "") +
                           deployment("soa-infra", "p.xml"));
-  core::json::Value adapters = ParseFragments(Generate(home));
+  core::json::Value adapters = ParseFragments(generate(home));
   EXPECT_EQ(adapters.size(), 2u);
   EXPECT_TRUE(adapters.contains("zqj.wls.JcaAdapter-DbAdapter"));
   EXPECT_TRUE(adapters.contains("zqj.wls.JcaAdapter-iwafjca"));
@@ -126,7 +139,7 @@ TEST(Generate, FindsThePlanRelativeToTheDomainHomeOrItsPlanDirectory) {
                           deployment("CAdapter", "Plan.xml", elsewhere.Path() + "/dir") +
                           deployment("DAdapter", absolutePlan, elsewhere.Path() + "/nowhere") +
                           deployment("EAdapter", absolutePlan));
-  EXPECT_EQ(ParseFragments(Generate(home)).size(), 5u);
+  EXPECT_EQ(ParseFragments(generate(home)).size(), 5u);
 }
 
 TEST(Generate, GroupsAssignmentsByConnectionInstanceFromTheLastConnectorDescriptor) {
@@ -141,7 +154,7 @@ TEST(Generate, GroupsAssignmentsByConnectionInstanceFromTheLastConnectorDescript
       "<module-descriptor><root-element>connector</root-element>" +
       assignment("v0", "F0", "eis/Other", "p") + "</module-descriptor>");
   dir.Write("p.xml", plan({"1", "2", "3"}, ignored + counted));
-  core::json::Value instances = ParseFragments(Generate(domainHome(
+  core::json::Value instances = ParseFragments(generate(domainHome(
       dir,
       deployment("XAdapter", "p.xml"))))["zqj.wls.JcaAdapter-XAdapter"]["properties"]["instance"];
   ASSERT_EQ(instances.size(), 3u);
@@ -164,7 +177,7 @@ TEST(Generate, PlansWithoutConnectionInstancesContributeNothing) {
   dir.Write("novars.xml", "<deployment-plan>" +
                               connectorDescriptor(assignment("v0", "F", "eis/N", "p")) +
                               "</deployment-plan>");
-  std::string generated = Generate(domainHome(dir, deployment("AAdapter", "none.xml") +
+  std::string generated = generate(domainHome(dir, deployment("AAdapter", "none.xml") +
                                                        deployment("BAdapter", "other.xml") +
                                                        deployment("CAdapter", "novars.xml")));
   core::json::Value adapters = ParseFragments(generated);
@@ -181,7 +194,7 @@ TEST(Generate, ValuesWithQuotesBackslashesAndControlCharactersComeOutIntact) {
             plan({"C:\\dir &quot;quoted&quot;&#9;tab", "Pa$$\\"},
                  connectorDescriptor(assignment("v0", "F", "eis/\"Q\"", "path") +
                                      assignment("v1", "F", "eis/\"Q\"", "keystorePassword"))));
-  core::json::Value instance = ParseFragments(Generate(domainHome(
+  core::json::Value instance = ParseFragments(generate(domainHome(
       dir, deployment("XAdapter",
                       "p.xml"))))["zqj.wls.JcaAdapter-XAdapter"]["properties"]["instance"][0];
   EXPECT_EQ(instance["jndiName"]["_value"], "eis/\"Q\"");
@@ -267,7 +280,7 @@ TEST(Generate, AnXPathOfAnyLengthIsRead) {
                  connectorDescriptor(assignment("v0", "F", longJndi, "p") +
                                      "<variable-assignment><name>v1</name><xpath>" +
                                      std::string(50000, '/') + "</xpath></variable-assignment>")));
-  core::json::Value instances = ParseFragments(Generate(domainHome(
+  core::json::Value instances = ParseFragments(generate(domainHome(
       dir,
       deployment("XAdapter", "p.xml"))))["zqj.wls.JcaAdapter-XAdapter"]["properties"]["instance"];
   ASSERT_EQ(instances.size(), 1u);
@@ -279,56 +292,44 @@ TEST(Replace, PutsTheAdaptersAtEveryPlaceholder) {
   ScratchWorkDir dir;
   dir.Write("p.xml", simplePlan);
   std::string home = domainHome(dir, deployment("DbAdapter", "p.xml"));
-  std::string adapters = Generate(home);
-  EXPECT_EQ(Replace("[JCA_PLACEHOLDER|JCA_PLACEHOLDER]", home),
+  std::string adapters = generate(home);
+  EXPECT_EQ(Replace("[JCA_PLACEHOLDER|JCA_PLACEHOLDER]", domainOf(home), home),
             "[" + adapters + "|" + adapters + "]");
 
   ScratchWorkDir empty;
-  EXPECT_EQ(Replace("{JCA_PLACEHOLDER\"x\":1}", domainHome(empty, "")), "{\"x\":1}");
+  const std::string emptyHome = domainHome(empty, "");
+  EXPECT_EQ(Replace("{JCA_PLACEHOLDER\"x\":1}", domainOf(emptyHome), emptyHome), "{\"x\":1}");
 }
 
-TEST(Generate, ReportsUnusableFilesWithStatus255) {
+TEST(Generate, ReportsUnusablePlansWithStatus255) {
   ScratchWorkDir dir;
-  const std::string config = dir.Path() + "/config/config.xml";
-  EXPECT_EQ(ExpectExit(255, [&] { Generate(dir.Path()); }),
-            "Unable to convert file " + config + " to Domain Model due to open " + config +
-                ": no such file or directory");
-  EXPECT_EQ(ExpectExit(255, [&] { DiscoverProductHome(dir.Path()); }),
-            "Unable to convert file " + config + " to Domain Model due to open " + config +
-                ": no such file or directory");
-
-  dir.Write("config/config.xml", "<deployment-plan/>");
-  EXPECT_EQ(ExpectExit(255, [&] { Generate(dir.Path()); }),
-            "Unable to read in " + config +
-                " due to expected element type <domain> but have <deployment-plan>");
-
   domainHome(dir, deployment("DbAdapter", "missing.xml"));
   const std::string plan = dir.Path() + "/missing.xml";
-  EXPECT_EQ(ExpectExit(255, [&] { Generate(dir.Path()); }),
+  EXPECT_EQ(ExpectExit(255, [&] { generate(dir.Path()); }),
             "Unable to convert file " + plan + " to Deployment Plan Model due to open " + plan +
                 ": no such file or directory");
 
   dir.Write("missing.xml", "<domain/>");
-  EXPECT_EQ(ExpectExit(255, [&] { Generate(dir.Path()); }),
+  EXPECT_EQ(ExpectExit(255, [&] { generate(dir.Path()); }),
             "Unable to read in " + plan +
                 " due to expected element type <deployment-plan> but have <domain>");
 }
 
 TEST(DiscoverProductHome, TakesThePathBeforeOracleCommonOfTheFirstDeploymentHoldingIt) {
-  EXPECT_EQ(DiscoverProductHome(FixtureDomain("soa-osb-12213_domain")),
+  EXPECT_EQ(DiscoverProductHome(domainOf(FixtureDomain("soa-osb-12213_domain"))),
             "/u01/app/oracle/product/fmw");
-  EXPECT_EQ(DiscoverProductHome(FixtureDomain("soa-11117_domain")),
+  EXPECT_EQ(DiscoverProductHome(domainOf(FixtureDomain("soa-11117_domain"))),
             "/u01/app/oracle/product/Middleware");
-  EXPECT_EQ(DiscoverProductHome(FixtureDomain("soa12213-cfl_domain")),
+  EXPECT_EQ(DiscoverProductHome(domainOf(FixtureDomain("soa12213-cfl_domain"))),
             "/SOA/u01/oracle/product/fmw");
-  EXPECT_EQ(DiscoverProductHome(FixtureDomain("wls12214-operator-onprem_domain")), "");
+  EXPECT_EQ(DiscoverProductHome(domainOf(FixtureDomain("wls12214-operator-onprem_domain"))), "");
 
   ScratchWorkDir dir;
   dir.Write("config/config.xml",
             "<domain><app-deployment><source-path>/oracle_common/a.ear</source-path>"
             "</app-deployment><app-deployment><source-path>/fmw/oracle_common/b.ear</source-path>"
             "</app-deployment></domain>");
-  EXPECT_EQ(DiscoverProductHome(dir.Path()), "");
+  EXPECT_EQ(DiscoverProductHome(domainOf(dir.Path())), "");
 }
 
 }  // namespace

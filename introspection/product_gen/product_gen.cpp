@@ -153,7 +153,7 @@ Fragments productClusterFragments(const wls::Domain& domain, bool soacs, const F
   return fragments;
 }
 
-Fragments getProductClusterData(const std::string& domainHome, Fragments fragments,
+Fragments getProductClusterData(const wls::Domain& domain, Fragments fragments,
                                 GeneratedVars& generatedVars, const std::string& fmwVersion,
                                 const std::string& catalog) {
   const std::string& targeting = fragments.targeting;
@@ -162,7 +162,7 @@ Fragments getProductClusterData(const std::string& domainHome, Fragments fragmen
   generatedVars["targeting.has-as"] = fragments.targeting;
   fragments.products += productNode(
       "java", "Java", {{"home", wrapped("/usr/java/latest")}, {"vorqId", wrapped("java")}});
-  fragments.products += fmwNode(fmwVersion, catalog, jca_gen::DiscoverProductHome(domainHome));
+  fragments.products += fmwNode(fmwVersion, catalog, jca_gen::DiscoverProductHome(domain));
   return fragments;
 }
 
@@ -298,8 +298,7 @@ Fragments Generate(const wls::Domain& domain, bool soacs, const std::string& dom
   FoundProducts found = determineProducts(domain, domainInfo, productInfo, fmwVersion);
   std::string catalog = determineProductCatalog(found, loadProductCatalog(), fmwVersion);
   Fragments fragments = productClusterFragments(domain, soacs, found, generatedVars);
-  return getProductClusterData(domainHome, std::move(fragments), generatedVars, fmwVersion,
-                               catalog);
+  return getProductClusterData(domain, std::move(fragments), generatedVars, fmwVersion, catalog);
 }
 
 }  // namespace product_gen
