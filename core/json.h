@@ -219,13 +219,25 @@ std::string Dump(const nlohmann::json& value);
 // characters and < > & as \u00XX, U+2028 and U+2029 escaped, invalid UTF-8 as \ufffd.
 std::string Quote(std::string_view text);
 
-// A copy of `source` as JSON type To (nlohmann::json sorts object keys), made without recursion
-// so that documents nested as deep as the reader allows copy as well as flat ones.
+namespace detail {
+
+// A leaf value of `source` as JSON type To; a string is moved out of a source that may change.
 template <class To, class From>
-To Copy(const From& source) {
+To leafOf(const From& source) {
+  return To(source);
+}
+template <class To, class From>
+To leafOf(From& source) {
+  if (source.is_string()) return To(std::move(source.template get_ref<typename From::string_t&>()));
+  return To(source);
+}
+
+// Copy and Take: `Source` is the source type, const for a copy.
+template <class To, class Source>
+To convert(Source& source) {
   To result;
   struct Pending {
-    const From* from;
+    Source* from;
     To* to;
   };
   std::vector<Pending> pending{{&source, &result}};
@@ -242,10 +254,26 @@ To Copy(const From& source) {
       to->template get_ref<typename To::array_t&>().resize(from->size());
       for (size_t i = 0; i < from->size(); ++i) pending.push_back({&(*from)[i], &(*to)[i]});
     } else {
-      *to = To(*from);
+      *to = leafOf<To>(*from);
     }
   }
   return result;
+}
+
+}  // namespace detail
+
+// A copy of `source` as JSON type To (nlohmann::json sorts object keys), made without recursion
+// so that documents nested as deep as the reader allows copy as well as flat ones.
+template <class To, class From>
+To Copy(const From& source) {
+  return detail::convert<To, const From>(source);
+}
+
+// The same, but the string values are moved out of `source` (left with its shape and empty
+// strings): for a document read only to be converted.
+template <class To, class From>
+To Take(From& source) {
+  return detail::convert<To, From>(source);
 }
 
 // Decodes one record: keys match fields without regard to letter case (an exact match wins),

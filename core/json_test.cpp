@@ -105,6 +105,23 @@ std::string nested(size_t levels, const char* open, const char* close) {
   return text;
 }
 
+TEST(Take, ConvertsLikeCopyAndMovesTheStringsOut) {
+  const std::string text =
+      R"({"z":"a string longer than any short-string buffer","a":[1,true,null,{"k":"v","B":2.5}],)"
+      R"("m":{"x":"another string longer than a short buffer"},"big":1e999})";
+  Value doc = Parse(text);
+  const std::string copied = Dump(Copy<nlohmann::json>(doc));
+  EXPECT_EQ(Dump(Take<nlohmann::json>(doc)), copied);
+  EXPECT_EQ(doc["z"], "");
+  EXPECT_EQ(doc["m"]["x"], "");
+  EXPECT_EQ(doc["a"][3]["k"], "");
+  EXPECT_EQ(doc["a"][0], 1);
+  EXPECT_EQ(Dump(doc["big"]), "1e999");
+  const std::string deepest = nested(kMaxDepth, "[", "]");
+  Value deep = Parse(deepest);
+  EXPECT_EQ(Dump(Take<nlohmann::json>(deep)), deepest);
+}
+
 TEST(Parse, NestingIsReadWrittenAndCopiedUpToTheLimitAndRefusedBeyond) {
   for (auto [open, close] : {std::pair{"[", "]"}, std::pair{"{\"k\":", "}"}}) {
     std::string deepest = nested(kMaxDepth, open, close);

@@ -11,27 +11,27 @@ namespace {
 
 // Decoding: one overload of decode per record, filling it from an object as far as it goes.
 // Declared first so that the generic helpers below see every overload.
-void decode(Decoder& decoder, const Value& object, NodeTemplate& out);
-void decode(Decoder& decoder, const Value& object, ServiceTemplate& out);
-void decode(Decoder& decoder, const Value& object, InitialVersion& out);
-void decode(Decoder& decoder, const Value& object, ModelInitialVersion& out);
-void decode(Decoder& decoder, const Value& object, KeyPair& out);
-void decode(Decoder& decoder, const Value& object, SSHConnectionCredential& out);
-void decode(Decoder& decoder, const Value& object, Host& out);
-void decode(Decoder& decoder, const Value& object, Region& out);
-void decode(Decoder& decoder, const Value& object, Workspace& out);
-void decode(Decoder& decoder, const Value& object, InfrastructureProvider& out);
-void decode(Decoder& decoder, const Value& object, Meta& out);
+void decode(Decoder& decoder, Value& object, NodeTemplate& out);
+void decode(Decoder& decoder, Value& object, ServiceTemplate& out);
+void decode(Decoder& decoder, Value& object, InitialVersion& out);
+void decode(Decoder& decoder, Value& object, ModelInitialVersion& out);
+void decode(Decoder& decoder, Value& object, KeyPair& out);
+void decode(Decoder& decoder, Value& object, SSHConnectionCredential& out);
+void decode(Decoder& decoder, Value& object, Host& out);
+void decode(Decoder& decoder, Value& object, Region& out);
+void decode(Decoder& decoder, Value& object, Workspace& out);
+void decode(Decoder& decoder, Value& object, InfrastructureProvider& out);
+void decode(Decoder& decoder, Value& object, Meta& out);
 
-void decode(Decoder& decoder, const Value& object, Ref& out) {
+void decode(Decoder& decoder, Value& object, Ref& out) {
   decoder.String(object, "id", out.ID);
 }
 
-void decode(Decoder& decoder, const Value& object, BlueprintVersion& out) {
+void decode(Decoder& decoder, Value& object, BlueprintVersion& out) {
   decoder.String(object, "versionNumber", out.ID);
 }
 
-void decodeBool(Decoder& decoder, const Value& object, std::string_view key, bool& out) {
+void decodeBool(Decoder& decoder, Value& object, std::string_view key, bool& out) {
   const Value* member = Decoder::Find(object, key);
   if (!member) return;
   if (member->is_boolean()) {
@@ -41,7 +41,7 @@ void decodeBool(Decoder& decoder, const Value& object, std::string_view key, boo
   }
 }
 
-void decodeInt(Decoder& decoder, const Value& object, std::string_view key, std::int64_t& out) {
+void decodeInt(Decoder& decoder, Value& object, std::string_view key, std::int64_t& out) {
   const Value* member = Decoder::Find(object, key);
   if (!member) return;
   if (member->is_number_integer() &&
@@ -52,39 +52,41 @@ void decodeInt(Decoder& decoder, const Value& object, std::string_view key, std:
   }
 }
 
-// A free tree is kept whole; nlohmann::json keeps object keys sorted for the writer.
-void decodeFree(const Value& object, std::string_view key, nlohmann::json& out) {
-  if (const Value* member = Decoder::Find(object, key)) out = core::json::Copy<nlohmann::json>(*member);
+// A free tree is kept whole; nlohmann::json keeps object keys sorted for the writer. Its strings
+// are moved out of the document, which is read only to be decoded.
+void decodeFree(Value& object, std::string_view key, nlohmann::json& out) {
+  if (Value* member = Decoder::Find(object, key)) out = core::json::Take<nlohmann::json>(*member);
 }
 
-void decodeFreeObject(Decoder& decoder, const Value& object, std::string_view key,
+void decodeFreeObject(Decoder& decoder, Value& object, std::string_view key,
                       nlohmann::json& out) {
-  const Value* member = Decoder::Find(object, key);
-  if (member && decoder.ExpectObject(*member, key)) out = core::json::Copy<nlohmann::json>(*member);
+  Value* member = Decoder::Find(object, key);
+  if (member && decoder.ExpectObject(*member, key)) out = core::json::Take<nlohmann::json>(*member);
 }
 
 template <class Record>
-void decodeRecord(Decoder& decoder, const Value& object, std::string_view key, Record& out) {
-  const Value* member = Decoder::Find(object, key);
+void decodeRecord(Decoder& decoder, Value& object, std::string_view key, Record& out) {
+  Value* member = Decoder::Find(object, key);
   if (member && decoder.ExpectObject(*member, key)) decode(decoder, *member, out);
 }
 
 template <class Record>
-void decodeList(Decoder& decoder, const Value& object, std::string_view key,
+void decodeList(Decoder& decoder, Value& object, std::string_view key,
                 std::optional<std::vector<Record>>& out) {
-  const Value* member = Decoder::Find(object, key);
+  Value* member = Decoder::Find(object, key);
   if (!member) return;
   if (!member->is_array()) {
     decoder.TypeError(*member, key, "array");
     return;
   }
   out.emplace();
-  decoder.List(object, key, *out, [&](const Value& element, Record& record) {
-    if (decoder.ExpectObject(element, key)) decode(decoder, element, record);
-  });
+  for (Value& element : *member) {
+    out->emplace_back();
+    if (decoder.ExpectObject(element, key)) decode(decoder, element, out->back());
+  }
 }
 
-void decode(Decoder& decoder, const Value& object, NodeTemplate& out) {
+void decode(Decoder& decoder, Value& object, NodeTemplate& out) {
   decoder.String(object, "id", out.ID);
   decoder.String(object, "name", out.Name);
   decoder.String(object, "type", out.Type);
@@ -93,8 +95,8 @@ void decode(Decoder& decoder, const Value& object, NodeTemplate& out) {
   decodeFree(object, "capabilities", out.Capabilities);
 }
 
-void decode(Decoder& decoder, const Value& object, ServiceTemplate& out) {
-  const Value* member = Decoder::Find(object, "nodeTemplates");
+void decode(Decoder& decoder, Value& object, ServiceTemplate& out) {
+  Value* member = Decoder::Find(object, "nodeTemplates");
   if (!member || !decoder.ExpectObject(*member, "nodeTemplates")) return;
   out.NodeTemplates.emplace();
   for (auto it = member->begin(); it != member->end(); ++it) {
@@ -104,20 +106,20 @@ void decode(Decoder& decoder, const Value& object, ServiceTemplate& out) {
   }
 }
 
-void decode(Decoder& decoder, const Value& object, InitialVersion& out) {
+void decode(Decoder& decoder, Value& object, InitialVersion& out) {
   decoder.String(object, "versionNumber", out.VersionNumber);
   decoder.String(object, "versionNotes", out.VersionNotes);
   decoder.String(object, "designState", out.DesignState);
   decodeRecord(decoder, object, "serviceTemplate", out.ServiceTemplate);
 }
 
-void decode(Decoder& decoder, const Value& object, Blueprint& out) {
+void decode(Decoder& decoder, Value& object, Blueprint& out) {
   decoder.String(object, "name", out.Name);
   decoder.String(object, "description", out.Description);
   decodeRecord(decoder, object, "initialVersion", out.InitialVersion);
 }
 
-void decode(Decoder& decoder, const Value& object, ModelInitialVersion& out) {
+void decode(Decoder& decoder, Value& object, ModelInitialVersion& out) {
   decoder.String(object, "versionNumber", out.VersionNumber);
   decoder.String(object, "versionNotes", out.VersionNotes);
   decoder.String(object, "designState", out.DesignState);
@@ -125,7 +127,7 @@ void decode(Decoder& decoder, const Value& object, ModelInitialVersion& out) {
   decodeRecord(decoder, object, "serviceTemplate", out.ServiceTemplate);
 }
 
-void decode(Decoder& decoder, const Value& object, PlatformModel& out) {
+void decode(Decoder& decoder, Value& object, PlatformModel& out) {
   decoder.String(object, "name", out.Name);
   decoder.String(object, "description", out.Description);
   decodeRecord(decoder, object, "initialVersion", out.ModelInitialVersion);
@@ -135,14 +137,14 @@ void decode(Decoder& decoder, const Value& object, PlatformModel& out) {
                out.InfrastructureProviderSelection);
 }
 
-void decode(Decoder& decoder, const Value& object, KeyPair& out) {
+void decode(Decoder& decoder, Value& object, KeyPair& out) {
   decoder.String(object, "type", out.Type);
   decoder.String(object, "id", out.ID);
   decoder.String(object, "privateKeyContent", out.PrivateKeyContent);
   decoder.String(object, "fingerprint", out.Fingerprint);
 }
 
-void decode(Decoder& decoder, const Value& object, SSHConnectionCredential& out) {
+void decode(Decoder& decoder, Value& object, SSHConnectionCredential& out) {
   decoder.String(object, "userName", out.UserName);
   decoder.String(object, "type", out.Type);
   decoder.String(object, "password", out.Password);
@@ -151,7 +153,7 @@ void decode(Decoder& decoder, const Value& object, SSHConnectionCredential& out)
   decoder.String(object, "runAsUserName", out.RunAsUserName);
 }
 
-void decode(Decoder& decoder, const Value& object, Host& out) {
+void decode(Decoder& decoder, Value& object, Host& out) {
   decodeRecord(decoder, object, "computeLogicalDefinition", out.ComputeLogicalDefinition);
   decodeRecord(decoder, object, "agentCredential", out.AgentCredential);
   decodeBool(decoder, object, "configureAgentCredential", out.ConfigureAgentCredential);
@@ -161,7 +163,7 @@ void decode(Decoder& decoder, const Value& object, Host& out) {
   decodeList(decoder, object, "environments", out.Environments);
 }
 
-void decode(Decoder& decoder, const Value& object, Region& out) {
+void decode(Decoder& decoder, Value& object, Region& out) {
   decoder.String(object, "id", out.ID);
   decoder.String(object, "name", out.Name);
   decodeList(decoder, object, "keyPairs", out.KeyPairs);
@@ -169,14 +171,14 @@ void decode(Decoder& decoder, const Value& object, Region& out) {
   decodeList(decoder, object, "hosts", out.Hosts);
 }
 
-void decode(Decoder& decoder, const Value& object, Workspace& out) {
+void decode(Decoder& decoder, Value& object, Workspace& out) {
   decoder.String(object, "id", out.ID);
   decoder.String(object, "name", out.Name);
   decoder.String(object, "description", out.Description);
   decoder.String(object, "status", out.Status);
 }
 
-void decode(Decoder& decoder, const Value& object, InfrastructureProvider& out) {
+void decode(Decoder& decoder, Value& object, InfrastructureProvider& out) {
   decoder.String(object, "id", out.ID);
   decoder.String(object, "name", out.Name);
   decoder.String(object, "type", out.Type);
@@ -187,13 +189,13 @@ void decode(Decoder& decoder, const Value& object, InfrastructureProvider& out) 
   out.Received = object;
 }
 
-void decode(Decoder& decoder, const Value& object, Meta& out) {
+void decode(Decoder& decoder, Value& object, Meta& out) {
   decoder.String(object, "status", out.Status);
   decoder.String(object, "code", out.Code);
   decoder.String(object, "timeStamp", out.TimeStamp);
 }
 
-void decode(Decoder& decoder, const Value& object, InfraStructureProviderPayload& out) {
+void decode(Decoder& decoder, Value& object, InfraStructureProviderPayload& out) {
   decodeList(decoder, object, "data", out.Data);
   decodeRecord(decoder, object, "meta", out.Meta);
 }
