@@ -81,12 +81,15 @@ std::string UnsafeServerName(const std::string& name) {
 
 namespace {
 
+// A value as the refusal messages show it: quoted, control characters escaped.
+std::string inQuotes(const std::string& value) { return "\"" + core::Escaped(value) + "\""; }
+
 class Refusal {
  public:
   explicit Refusal(const std::string& prefix) : prefix_(prefix) {}
 
   [[noreturn]] void Refuse(const std::string& what, const std::string& value, const std::string& why) const {
-    RefuseBecause(what + " \"" + core::Escaped(value) + "\" is unsafe (" + why + ")");
+    RefuseBecause(what + " " + inQuotes(value) + " is unsafe (" + why + ")");
   }
   void RefuseIfUnsafe(const std::string& what, const std::string& value, const std::string& why) const {
     if (!why.empty()) Refuse(what, value, why);
@@ -99,8 +102,6 @@ class Refusal {
  private:
   const std::string& prefix_;
 };
-
-std::string inQuotes(const std::string& value) { return "\"" + core::Escaped(value) + "\""; }
 
 // The directories that a clean-up empties lie below the domain homes, one per server name.
 void checkServerDirectories(const model::Model& input, const Refusal& refusal) {
