@@ -225,6 +225,7 @@ std::pair<bool, std::string> IsIndependentAs(const wls::Domain& domain) {
 Documents Introspect(Publisher* publisher) {
   MaterialisedStylesheets materialised;
   const wls::Domain domain = wls::LoadDomain(DomainHome);
+  wls::RequireDomainNamespace(domain);
   common::PrepareSaxon();
   Run run{.domain = domain, .configXml = DomainHome + "/config/config.xml"};
   if (publisher) core::Print("Reading " + run.configXml + "\n");

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,40 +24,66 @@ std::string variable(const Variables& variables, const std::string& name) {
   return found == variables.end() ? std::string() : found->second;
 }
 
-// Every "<cluster>_PRODUCT_PLACEHOLDER" replaced by the cluster's product, in one pass: at each
-// placeholder the longest escaped cluster name that ends right before it counts, so that a cluster
-// named like the end of another gets its own value. A placeholder that follows no cluster name is
-// dropped alone, leaving the name before it.
-std::string fillClusterProducts(std::string_view text, const Variables& variables) {
-  static constexpr std::string_view kPlaceholder = "_PRODUCT_PLACEHOLDER";
+// The model stylesheet writes a managed server's cluster name, followed by this placeholder, in
+// two JSON strings: at the start of the server's vorqId ("<cluster>_PRODUCT_PLACEHOLDER.server1")
+// and after kClusterKey as the whole of its cluster requirement
+// ("zqj.wls.Cluster-<cluster>_PRODUCT_PLACEHOLDER").
+constexpr std::string_view kPlaceholder = "_PRODUCT_PLACEHOLDER";
+constexpr std::string_view kClusterKey = "zqj.wls.Cluster-";
+
+// The escaped product of each cluster that hosts one, by escaped cluster name.
+std::map<std::string, std::string, std::less<>> escapedClusterProducts(const Variables& variables) {
   const std::string prefix = "cluster.", suffix = ".product";
-  std::map<std::string, std::string, std::less<>> products;  // both escaped, by cluster name
-  std::set<size_t, std::greater<>> nameLengths;
+  std::map<std::string, std::string, std::less<>> products;
   for (const auto& [key, product] : variables) {
     if (key.size() < prefix.size() + suffix.size() || !key.starts_with(prefix) ||
         !key.ends_with(suffix))
       continue;
-    std::string name = JsonStringContent(
-        std::string_view(key).substr(prefix.size(), key.size() - prefix.size() - suffix.size()));
-    nameLengths.insert(name.size());
-    products.emplace(std::move(name), JsonStringContent(product));
+    products.emplace(JsonStringContent(std::string_view(key).substr(
+                         prefix.size(), key.size() - prefix.size() - suffix.size())),
+                     JsonStringContent(product));
   }
+  return products;
+}
+
+// Where the JSON string that holds text[at] starts: right after the last quote before `at` that
+// is not escaped (a quote after an odd run of backslashes is), looking back no further than
+// `from`.
+size_t stringStart(std::string_view text, size_t from, size_t at) {
+  for (size_t quote = at; quote > from; --quote) {
+    if (text[quote - 1] != '"') continue;
+    size_t backslash = quote - 1;
+    while (backslash > from && text[backslash - 1] == '\\') --backslash;
+    if ((quote - 1 - backslash) % 2 == 0) return quote;
+  }
+  return from;
+}
+
+// The cluster name that the placeholder at `at` follows: the whole of its JSON string before it,
+// less kClusterKey when the placeholder ends the string.
+std::string_view clusterNameBefore(std::string_view text, size_t from, size_t at) {
+  const size_t start = stringStart(text, from, at);
+  std::string_view name = text.substr(start, at - start);
+  if (text.substr(at + kPlaceholder.size()).starts_with('"') && name.starts_with(kClusterKey))
+    name.remove_prefix(kClusterKey.size());
+  return name;
+}
+
+// Every placeholder replaced, together with the cluster name before it, by the cluster's product,
+// in one pass. A cluster that hosts no product keeps its name.
+std::string fillClusterProducts(std::string_view text, const Variables& variables) {
+  const auto products = escapedClusterProducts(variables);
   std::string filled;
   size_t copied = 0;
   for (size_t found = text.find(kPlaceholder); found != std::string_view::npos;
        found = text.find(kPlaceholder, copied)) {
-    size_t nameStart = found;
-    const std::string* product = nullptr;
-    for (size_t length : nameLengths) {
-      if (length > found - copied) continue;
-      auto match = products.find(text.substr(found - length, length));
-      if (match == products.end()) continue;
-      nameStart = found - length;
-      product = &match->second;
-      break;
+    std::string_view name = clusterNameBefore(text, copied, found);
+    auto product = products.find(name);
+    if (product == products.end()) {
+      filled.append(text.substr(copied, found - copied));
+    } else {
+      filled.append(text.substr(copied, found - name.size() - copied)).append(product->second);
     }
-    filled.append(text.substr(copied, nameStart - copied));
-    if (product) filled += *product;
     copied = found + kPlaceholder.size();
   }
   return filled.append(text.substr(copied));

@@ -31,12 +31,13 @@ struct ModelValues {
   bool soacs = false;
 };
 
-// Fills the blueprint id, each cluster's product (at each placeholder the longest cluster name
-// that ends right before it, so that a cluster named like the end of another gets its own value;
-// a cluster without a product keeps its own name; the name is looked for escaped as
+// Fills the blueprint id, each cluster's product (the placeholder takes the whole cluster name
+// that the model stylesheet writes before it, from the start of its JSON string or from after
+// "zqj.wls.Cluster-", so that a cluster named like the end of another is never taken for it; a
+// cluster without a product keeps its own name; the name is looked for escaped as
 // core::json::Quote escapes it, which is how the domain stylesheets' json:string writes it), the
-// product targeting, the repository URL and prefix, the
-// data sources, and the cloud and environment identifiers.
+// product targeting, the repository URL and prefix, the data sources, and the cloud and
+// environment identifiers.
 std::string FillModel(std::string text, const Variables& variables, const ModelValues& values);
 
 // Parses a filled document text and renames the node templates whose keys hold "/" (the model

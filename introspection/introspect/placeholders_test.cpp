@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,27 +69,55 @@ TEST(Placeholders, ModelFillsEachPlaceholderWithEscapedValues) {
   EXPECT_EQ(n["again"], "RCU_URL") << "only the first is the repository's";
 }
 
-TEST(Placeholders, ClusterProductsTakeTheLongestNameEndingAtThePlaceholder) {
-  Variables variables{{"cluster.c.product", "P1"},
-                      {"cluster.bc.product", "P2"},
-                      {"cluster.abc.product", "P3"},
-                      {"cluster.empty.product", ""},
-                      {"cluster.a&b.product", "amp"},
-                      {"targeting", "T"}};
+// The two places where the model stylesheet writes a managed server's cluster, as it writes them.
+std::string managedServer(const std::string& cluster) {
+  return R"({"vorqId":{"_value":)" + core::json::Quote(cluster + "_PRODUCT_PLACEHOLDER.server1") +
+         R"(},"requirements":{"zqj.wls.Cluster":[)" +
+         core::json::Quote("zqj.wls.Cluster-" + cluster + "_PRODUCT_PLACEHOLDER") + "]}}";
+}
+
+TEST(Placeholders, ClusterProductsGoToTheWholeClusterName) {
+  struct Case {
+    std::string cluster;
+    std::optional<std::string> product;  // none: the cluster keeps its name
+  };
+  const std::vector<Case> cases{
+      {"app", "soa"},
+      {"my-app", "osb"},
+      {"-app", "bam"},
+      {"Cluster-app", "ess"},
+      {"zqj.wls.Cluster-app", "wsm"},
+      {"a&b<app>", "amp"},
+      {"\"app", "quoted"},
+      {"app\\", "backslashed"},
+      {"\\\"app", "both"},
+      {"x-app", ""},
+      {"z-app", std::nullopt},
+  };
+  Variables variables;
+  std::string text = "[";
+  for (const Case& c : cases) {
+    if (c.product) variables["cluster." + c.cluster + ".product"] = *c.product;
+    text += managedServer(c.cluster) + (&c == &cases.back() ? "]" : ",");
+  }
+  const core::json::Value servers = core::json::Parse(FillModel(text, variables, {}));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string product = cases[i].product.value_or(cases[i].cluster);
+    EXPECT_EQ(servers[i]["vorqId"]["_value"], product + ".server1") << cases[i].cluster;
+    EXPECT_EQ(servers[i]["requirements"]["zqj.wls.Cluster"][0], "zqj.wls.Cluster-" + product)
+        << cases[i].cluster;
+  }
+}
+
+TEST(Placeholders, ServersInNoClusterAndOtherPlaceholders) {
+  Variables variables{{"cluster.app.product", "soa"}, {"targeting", "T"}};
   struct Case {
     std::string text, filled;
   };
   for (const Case& c : std::vector<Case>{
-           {"abc_PRODUCT_PLACEHOLDER", "P3"},
-           {"xbc_PRODUCT_PLACEHOLDER", "xP2"},
-           {"xxc_PRODUCT_PLACEHOLDER", "xxP1"},
-           {"c_PRODUCT_PLACEHOLDER.s c_PRODUCT_PLACEHOLDERbc_PRODUCT_PLACEHOLDER", "P1.s P1P2"},
-           {"plain_PRODUCT_PLACEHOLDER.server1", "plain.server1"},
-           {"Cluster-empty_PRODUCT_PLACEHOLDER.s", "Cluster-.s"},
-           {"a\\u0026b_PRODUCT_PLACEHOLDER", "amp"},
-           {"a&b_PRODUCT_PLACEHOLDER", "a&b"},
-           {"_PRODUCT_PLACEHOLDER_PRODUCT_PLACEHOLDER", ""},
-           {"PRODUCT_TARGETING c_PRODUCT_PLACEHOLDER", "T P1"},
+           {R"("_PRODUCT_PLACEHOLDER.server1")", R"(".server1")"},
+           {R"("zqj.wls.Cluster-_PRODUCT_PLACEHOLDER")", R"("zqj.wls.Cluster-")"},
+           {R"(PRODUCT_TARGETING "app_PRODUCT_PLACEHOLDER.s")", R"(T "soa.s")"},
            {"no placeholder", "no placeholder"},
        }) {
     EXPECT_EQ(FillModel(c.text, variables, {}), c.filled) << c.text;

@@ -134,6 +134,13 @@ void attachDataSources(Domain& domain, const std::string& domainHome) {
   }
 }
 
+const std::string kDomainProblem = "This was a problem parsing the domain";
+
+std::string namespaceRefusal(const std::string& found) {
+  return "<domain> is in " + (found.empty() ? "no namespace" : "namespace \"" + found + "\"") +
+         " but only \"" + std::string(kDomainNamespace) + "\" is read";
+}
+
 bool isEncrypted(std::string_view value) {
   if (!value.starts_with('{')) return false;
   size_t close = value.find('}');
@@ -189,12 +196,11 @@ bool ParseDomain(std::string_view text, Domain& domain, std::string& error) {
   pugi::xml_document document;
   if (!ParseXml(text, "domain", document, error)) return false;
   pugi::xml_node root = Root(document);
+  domain.Namespace = NamespaceOf(root);
   // The stylesheets read only this namespace: a configuration in another one (that of an older
   // release) would give documents with nothing in them.
-  static const std::string expected = "http://xmlns.oracle.com/weblogic/domain";
-  const std::string found = NamespaceOf(root);
-  if (!found.empty() && found != expected) {
-    error = "<domain> is in namespace \"" + found + "\" but only \"" + expected + "\" is read";
+  if (!domain.Namespace.empty() && domain.Namespace != kDomainNamespace) {
+    error = namespaceRefusal(domain.Namespace);
     return false;
   }
   domain.AdminServerName = LastText(root, "admin-server-name");
@@ -251,7 +257,7 @@ bool ParseJdbcDataSource(std::string_view text, JdbcDataSource& dataSource, std:
 
 Domain LoadDomain(const std::string& domainHome) {
   std::string text = readOrFail(domainHome + "/config/config.xml", "Error reading file: ");
-  auto domain = parseOrFail<Domain>(text, ParseDomain, "This was a problem parsing the domain");
+  auto domain = parseOrFail<Domain>(text, ParseDomain, kDomainProblem);
   domain.DomainInfo = LoadDomainInfo(domainHome);
   domain.ConfigGroups = LoadConfigGroups(domainHome);
   attachDataSources(domain, domainHome);
@@ -271,6 +277,10 @@ ConfigGroups LoadConfigGroups(const std::string& domainHome) {
   std::string text = readOrFail(path, "Error reading file: ");
   return parseOrFail<ConfigGroups>(text, ParseConfigGroups,
                                    "This was a problem parsing the config groups");
+}
+
+void RequireDomainNamespace(const Domain& domain) {
+  if (domain.Namespace.empty()) fail(kDomainProblem + "\n" + namespaceRefusal("") + "\n");
 }
 
 std::string MaskClearTextPassword(std::string_view propertyName, std::string_view value) {

@@ -129,8 +129,12 @@ struct ConfigGroups {
   std::string FindServerInServerGroup(std::string_view serverGroupName) const;
 };
 
+// The namespace of the WebLogic domain configuration, the only one the domain stylesheets read.
+inline constexpr std::string_view kDomainNamespace = "http://xmlns.oracle.com/weblogic/domain";
+
 // config/config.xml with the init-info files and the data-source descriptors attached.
 struct Domain {
+  std::string Namespace;  // of <domain>: kDomainNamespace, or empty when it has none
   std::string AdminServerName;
   std::string ConfigurationVersion;
   std::string DomainVersion;
@@ -159,9 +163,13 @@ DomainInfo LoadDomainInfo(const std::string& domainHome);
 // A domain without init-info/config-groups.xml (every 11g domain) has empty config groups.
 ConfigGroups LoadConfigGroups(const std::string& domainHome);
 
+// Refuses, as LoadDomain refuses a file it cannot parse, a domain whose <domain> is in no
+// namespace: the reader takes one, but the stylesheets would find nothing in it.
+void RequireDomainNamespace(const Domain& domain);
+
 // Parsers of the file texts behind the loaders; false and the parser's error on failure.
-// ParseDomain also refuses a <domain> declared in a namespace other than the WebLogic domain
-// configuration's "http://xmlns.oracle.com/weblogic/domain" (one in no namespace is read).
+// ParseDomain also refuses a <domain> declared in a namespace other than kDomainNamespace (one in
+// no namespace is read).
 bool ParseDomain(std::string_view text, Domain& domain, std::string& error);
 bool ParseDomainInfo(std::string_view text, DomainInfo& domainInfo, std::string& error);
 bool ParseConfigGroups(std::string_view text, ConfigGroups& configGroups, std::string& error);

@@ -234,12 +234,13 @@ TEST(ParseDomain, ReadsTheDomainNamespaceOrNoneAndRefusesAnyOther) {
   struct Case {
     std::string text;
     std::string error;  // "" when the document is read
+    std::string read;   // the namespace of a document read
   };
   for (const Case& c : std::vector<Case>{
-           {"<domain xmlns='" + current + "'><name>d</name></domain>", ""},
+           {"<domain xmlns='" + current + "'><name>d</name></domain>", "", current},
            {"<w:domain xmlns:w='" + current + "' xmlns='" + old + "'><w:name>d</w:name></w:domain>",
-            ""},
-           {"<domain><name>d</name></domain>", ""},
+            "", current},
+           {"<domain><name>d</name></domain>", "", ""},
            {"<domain xmlns='" + old + "'><name>d</name></domain>", old},
            {"<w:domain xmlns:w='" + old + "' xmlns='" + current + "'><name>d</name></w:domain>",
             old},
@@ -249,6 +250,7 @@ TEST(ParseDomain, ReadsTheDomainNamespaceOrNoneAndRefusesAnyOther) {
     std::string error;
     if (c.error.empty()) {
       EXPECT_TRUE(ParseDomain(c.text, domain, error)) << c.text << ": " << error;
+      EXPECT_EQ(domain.Namespace, c.read) << c.text;
     } else {
       EXPECT_FALSE(ParseDomain(c.text, domain, error)) << c.text;
       EXPECT_EQ(error, "<domain> is in namespace \"" + c.error + "\" but only \"" + current +

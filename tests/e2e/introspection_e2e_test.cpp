@@ -12,6 +12,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/json.h"
@@ -29,6 +30,8 @@ using e2e::WriteText;
 const fs::path kSource = VORQ_SOURCE_DIR;
 const fs::path kDomains = kSource / "introspection/testdata/domains";
 const fs::path kRichDomain = kSource / "introspection/introspect/testdata/rich_domain";
+const fs::path kSuffixClustersDomain =
+    kSource / "introspection/introspect/testdata/suffix_clusters_domain";
 
 mode_t modeOf(const fs::path& path) {
   struct stat info {};
@@ -353,24 +356,32 @@ TEST_F(Introspection, CheckReadsDeepValuesHugeNumbersAndLatin1TextAndRefusesDeep
   for (size_t i = 0; i < levels; ++i) deep += R"({"g":)";
   deep += R"({"v":{"_value":"x"}})" + std::string(levels, '}');
   std::string platformModel = platformModelOf(document("blueprint"), document("model"));
-  platformModel.insert(platformModel.find(R"("nodeTemplates":{)") + 17,
-                       R"("zqj.wls.Cluster-Deep":{"id":"zqj.wls.Cluster-Deep","name":"Caf)"
-                       "\xe9" R"(","type":"zqj.wls.Cluster","properties":{"size":{"_value":1e999},"deep":)" +
-                           deep + "}},");
+  platformModel.insert(
+      platformModel.find(R"("nodeTemplates":{)") + 17,
+      R"("zqj.wls.Cluster-Deep":{"id":"zqj.wls.Cluster-Deep","name":"Caf)"
+      "\xe9"
+      R"(","type":"zqj.wls.Cluster","properties":{"size":{"_value":1e999},"deep":)" +
+          deep + "}},");
   WriteText(work_ / "fc.json", platformModel);
 
   Outcome outcome = run({"check", "-d", domain});
   ASSERT_EQ(outcome.status, 0) << outcome.out.substr(0, 2000) << outcome.err;
   std::string drift = ReadText(work_ / "drift.json");
-  EXPECT_NE(drift.find(R"({"name":"Caf)" "\xEF\xBF\xBD" R"(","type":"zqj.wls.Cluster","isNew":true,)"),
+  EXPECT_NE(drift.find(R"({"name":"Caf)"
+                       "\xEF\xBF\xBD"
+                       R"(","type":"zqj.wls.Cluster","isNew":true,)"),
             std::string::npos);
-  EXPECT_NE(drift.find(R"({"key":"size","providedValue":"1e999","existingValue":""})"), std::string::npos);
+  EXPECT_NE(drift.find(R"({"key":"size","providedValue":"1e999","existingValue":""})"),
+            std::string::npos);
 
-  platformModel.replace(platformModel.find(deep), deep.size(), std::string(20000, '[') + std::string(20000, ']'));
+  platformModel.replace(platformModel.find(deep), deep.size(),
+                        std::string(20000, '[') + std::string(20000, ']'));
   WriteText(work_ / "fc.json", platformModel);
   outcome = run({"check", "-d", domain});
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_TRUE(outcome.out.ends_with("\nError processing drift: JSON nested deeper than 10000 levels")) << outcome.out;
+  EXPECT_TRUE(
+      outcome.out.ends_with("\nError processing drift: JSON nested deeper than 10000 levels"))
+      << outcome.out;
 }
 
 TEST_F(Introspection, MissingOrBrokenDomainConfiguration) {
@@ -512,17 +523,56 @@ TEST_F(Introspection, ClusterNamesThatJsonEscapesKeepTheirProduct) {
   }
 }
 
-TEST_F(Introspection, ConfigurationOfAnOlderNamespaceIsRefused) {
-  fs::path domain = copyDomain(kDomains / "wls12214-operator-onprem_domain");
-  replaceInFile(domain / "config/config.xml", "xmlns=\"http://xmlns.oracle.com/weblogic/domain\"",
-                "xmlns=\"http://www.bea.com/ns/weblogic/920/domain\"");
-  Outcome outcome = run({"introspect", "-d", domain.string()});
-  EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.out,
-            "This was a problem parsing the domain\n<domain> is in namespace "
-            "\"http://www.bea.com/ns/weblogic/920/domain\" but only "
-            "\"http://xmlns.oracle.com/weblogic/domain\" is read\n");
-  EXPECT_EQ(entries(work_), std::set<std::string>{});
+// The SOA cluster "app" beside a Service Bus cluster whose name ends with "app".
+TEST_F(Introspection, ClusterNamedLikeTheEndOfAnotherKeepsItsOwnServers) {
+  for (const std::string other : {"my-app", "-app", "Cluster-app"}) {
+    SCOPED_TRACE(other);
+    fs::path domain = copyDomain(kSuffixClustersDomain);
+    replaceInFile(domain / "config/config.xml", "my-app", other);
+    Outcome outcome = run({"introspect", "-d", domain.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    expectDocuments();
+
+    Value blueprint = nodeTemplates(document("blueprint"));
+    EXPECT_EQ(blueprint["zqj.wls.Cluster-soa"]["name"], "app");
+    EXPECT_EQ(blueprint["zqj.wls.Cluster-osb"]["name"], other);
+    Value model = nodeTemplates(document("model"));
+    for (const auto& [server, vorqId, cluster] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"app_server1", "soa.server1", "zqj.wls.Cluster-soa"},
+             {"app_server2", "soa.server2", "zqj.wls.Cluster-soa"},
+             {"myapp_server1", "osb.server1", "zqj.wls.Cluster-osb"}}) {
+      const Value& node = model["zqj.wls.ManagedServer-" + server];
+      EXPECT_EQ(node["properties"]["vorqId"]["_value"], vorqId) << server;
+      EXPECT_EQ(node["requirements"]["zqj.wls.Cluster"], Value::array({cluster})) << server;
+    }
+    fs::remove_all(domain);
+  }
+}
+
+TEST_F(Introspection, ConfigurationOutsideTheDomainNamespaceIsRefused) {
+  struct Case {
+    std::string declaration;  // in place of the domain namespace's
+    std::string refusal;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"xmlns=\"http://www.bea.com/ns/weblogic/920/domain\"",
+            "<domain> is in namespace \"http://www.bea.com/ns/weblogic/920/domain\" but only "
+            "\"http://xmlns.oracle.com/weblogic/domain\" is read\n"},
+           {"",
+            "<domain> is in no namespace but only \"http://xmlns.oracle.com/weblogic/domain\" "
+            "is read\n"},
+       }) {
+    SCOPED_TRACE(c.declaration);
+    fs::path domain = copyDomain(kDomains / "wls12214-operator-onprem_domain");
+    replaceInFile(domain / "config/config.xml", "xmlns=\"http://xmlns.oracle.com/weblogic/domain\"",
+                  c.declaration);
+    Outcome outcome = run({"introspect", "-d", domain.string()});
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(outcome.out, "This was a problem parsing the domain\n" + c.refusal);
+    EXPECT_EQ(entries(work_), std::set<std::string>{});
+    fs::remove_all(domain);
+  }
 }
 
 TEST_F(Introspection, AdapterPlanWithAVeryLongXPath) {
@@ -561,8 +611,8 @@ class IntrospectionSpeed : public Introspection {
     double inJava = 0;
     for (long long microseconds : java.Starts()) inJava += static_cast<double>(microseconds) / 1e3;
     Figures figures{java.Starts().size(), total, inJava};
-    std::cout << domain.filename().string() << ": " << figures.javaStarts << " Java starts, " << total
-              << " ms in all, " << inJava << " ms in Java, the program's own share "
+    std::cout << domain.filename().string() << ": " << figures.javaStarts << " Java starts, "
+              << total << " ms in all, " << inJava << " ms in Java, the program's own share "
               << 100 * (total - inJava) / total << "%\n";
     return figures;
   }
