@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <string_view>
@@ -158,11 +159,24 @@ std::string text(const Json& value) {
   return value.is_string() ? value.get<std::string>() : core::json::Dump(value);
 }
 
-// The same JSON kind and value; containers, which the documents never hold there, compare by
-// their text.
+// Equal as nlohmann compares values: numbers of any kind by value, containers member by member.
+// Walked without recursion, since a value nests as deep as the document that holds it.
 bool sameValue(const Json& a, const Json& b) {
-  if (a.is_structured() || b.is_structured()) return core::json::Dump(a) == core::json::Dump(b);
-  return a == b;
+  std::vector<std::pair<const Json*, const Json*>> pending{{&a, &b}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    if (!x->is_structured() || !y->is_structured()) {
+      if (*x != *y) return false;
+      continue;
+    }
+    if (x->type() != y->type() || x->size() != y->size()) return false;
+    for (auto i = x->begin(), j = y->begin(); i != x->end(); ++i, ++j) {
+      if (x->is_object() && i.key() != j.key()) return false;
+      pending.push_back({&*i, &*j});
+    }
+  }
+  return true;
 }
 
 // The "name" property of a node template, unless it has none or a null one.
@@ -322,14 +336,70 @@ std::string numberText(double number) {
   return {text.data(), end};
 }
 
-// Texts for the `_value` of a name property such that any two values that smartMatch calls equal
+// A text for a number inside a container, shared by every number that sameValue calls equal to
+// it. nlohmann compares a signed with an unsigned integer by their 64 bits and an integer with a
+// float through the float, so a number goes by the double nearest to its 64 bits read as unsigned
+// (a whole negative float by the bits of the integer it equals). Equal numbers share that double,
+// except that a float of 2^53 or more in size stands for several integers whose bits may round
+// apart: the numbers whose double lies from 2^63 to 2^64 - 2^53 (the integers up to -2^53 among
+// them), of no use in names, share one text.
+std::string numberInContainerText(const Json& number) {
+  double asUnsigned = number.get<double>();
+  if (!number.is_number_float()) {
+    asUnsigned = static_cast<double>(number.get<std::uint64_t>());
+  } else if (asUnsigned < 0 && asUnsigned >= -0x1p63 && asUnsigned == std::trunc(asUnsigned)) {
+    asUnsigned =
+        static_cast<double>(static_cast<std::uint64_t>(static_cast<std::int64_t>(asUnsigned)));
+  }
+  if (asUnsigned >= 0x1p63 && asUnsigned <= 0x1p64 - 0x1p53) return "~";
+  return numberText(asUnsigned);
+}
+
+// The JSON text of `value` with the numbers inside containers written by numberInContainerText,
+// written without recursion.
+std::string comparableText(const Json& value) {
+  if (!value.is_structured()) return core::json::Dump(value);
+  std::string text;
+  struct Open {
+    const Json* container;
+    Json::const_iterator next;
+  };
+  std::vector<Open> open;
+  auto write = [&](const Json& member) {
+    if (member.is_number()) {
+      text += numberInContainerText(member);
+    } else if (!member.is_structured()) {
+      text += core::json::Dump(member);
+    } else {
+      text += member.is_object() ? '{' : '[';
+      open.push_back({&member, member.begin()});
+    }
+  };
+  write(value);
+  while (!open.empty()) {
+    auto& [container, next] = open.back();
+    if (next == container->end()) {
+      text += container->is_object() ? '}' : ']';
+      open.pop_back();
+      continue;
+    }
+    if (next != container->begin()) text += ',';
+    auto member = next++;
+    if (container->is_object()) text += core::json::Quote(member.key()) + ':';
+    write(member.value());
+  }
+  return text;
+}
+
+// Texts for the `_value` of a name property such that any two values that sameValue calls equal
 // share one: numbers by their value as a double, as nlohmann compares numbers of different kinds,
-// other values by their JSON text, and no value by "". nlohmann compares a signed with an
+// other values by their comparable text, and no value by "". nlohmann compares a signed with an
 // unsigned integer through the signed type, so integers that are negative in 64 bits also go by
-// those bits.
+// those bits. A container has one text only, since texts for each choice of its numbers' texts
+// would multiply.
 std::vector<std::string> valueTexts(const Json* value) {
   if (!value) return {""};
-  if (!value->is_number()) return {core::json::Dump(*value)};
+  if (!value->is_number()) return {comparableText(*value)};
   std::vector<std::string> texts{numberText(value->get<double>())};
   if (value->is_number_integer() && value->get<std::int64_t>() < 0)
     texts.push_back("bits " + std::to_string(value->get<std::int64_t>()));
@@ -481,6 +551,20 @@ core::json::Value encodeReport(const std::vector<ResourceObject>& report) {
   return result;
 }
 
+// How many arrays and objects deep `value` nests.
+size_t nestingDepth(const core::json::Value& value) {
+  size_t deepest = 0;
+  std::vector<std::pair<const core::json::Value*, size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    auto [current, depth] = pending.back();
+    pending.pop_back();
+    if (!current->is_structured()) continue;
+    deepest = std::max(deepest, depth + 1);
+    for (const core::json::Value& member : *current) pending.push_back({&member, depth + 1});
+  }
+  return deepest;
+}
+
 }  // namespace
 
 ResourceObjectList::~ResourceObjectList() {
@@ -528,7 +612,15 @@ Result Check(const std::string& model, const std::string& env, const std::string
   if (error = decodeNodeTemplates(model, {"data", "nodeTemplates"}, provided); !error.empty())
     return {"", error};
 
-  return {WriteReport(compare(environment, provided)), ""};
+  // Each group of properties adds two levels to the report, so that a model may be read whole and
+  // still give a report deeper than the reader takes back.
+  core::json::Value report = encodeReport(compare(environment, provided));
+  if (size_t depth = nestingDepth(report); depth > core::json::kMaxDepth) {
+    return {"", "the drift report would nest " + std::to_string(depth) +
+                    " levels deep; JSON documents may nest " +
+                    std::to_string(core::json::kMaxDepth) + " levels at most"};
+  }
+  return {core::json::Dump(report), ""};
 }
 
 }  // namespace drift

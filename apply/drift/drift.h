@@ -62,13 +62,16 @@ struct ResourceObject {
 
 struct Result {
   std::string drift;  // compact JSON of the report, "null" when nothing differs
-  std::string error;  // the reader's error when a document does not decode; drift is then empty
+  // The reader's error when a document does not decode, or why the report cannot be written;
+  // drift is then empty.
+  std::string error;
 };
 
 // Compares the provided platform model (`model`, the text of fc.json) with the environment
 // (`env`, the text of the file model), after filling the environment from the blueprint file.
-// Types of one-sided node templates are printed as they are met. A blueprint that cannot be read
-// ends the process with status 255.
+// Types of one-sided node templates are printed as they are met. A report that would nest deeper
+// than core::json::kMaxDepth levels, which the reader could not take back, is an error. A
+// blueprint that cannot be read ends the process with status 255.
 Result Check(const std::string& model, const std::string& env,
              const std::string& blueprintPath = "blueprint");
 

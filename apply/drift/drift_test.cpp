@@ -265,6 +265,43 @@ TEST_F(DriftTest, CounterpartsAreFoundByKeyThenByNamePropertyThenByName) {
             {{"e", "b", R"({"_value":[1,{"b":2}]})"}},
             "p>e"},
            {{{"p", "a", R"({"_value":[1]})"}}, {{"e", "b", R"({"_value":"[1]"})"}}, "p>- ->e"},
+           // Numbers inside containers compare as they do alone, members in order.
+           {{{"p", "a", R"({"_value":[1.0]})"}}, {{"e", "b", R"({"_value":[1]})"}}, "p>e"},
+           {{{"p", "a", R"({"_value":{"a":1}})"}}, {{"e", "b", R"({"_value":{"a":1.0}})"}}, "p>e"},
+           {{{"p", "a", R"({"_value":[[-0.0]]})"}}, {{"e", "b", R"({"_value":[[0]]})"}}, "p>e"},
+           {{{"p", "a", R"({"_value":{"b":2,"a":[1e2]}})"}},
+            {{"e", "b", R"({"_value":{"a":[100],"b":2.0}})"}},
+            "p>e"},
+           {{{"p", "a", R"({"_value":[9007199254740993]})"}},
+            {{"e", "b", R"({"_value":[9007199254740992.0]})"}},
+            "p>e"},
+           {{{"p", "a", R"({"_value":[18446744073709551615]})"}},
+            {{"e", "b", R"({"_value":[-1]})"}},
+            "p>e"},
+           {{{"p", "a", R"({"_value":[-1.0]})"}},
+            {{"e", "b", R"({"_value":[18446744073709551615]})"}},
+            "p>- ->e"},
+           {{{"p", "a", R"({"_value":[-1.0]})"}}, {{"e", "b", R"({"_value":[-1]})"}}, "p>e"},
+           {{{"p", "a", R"({"_value":[-9223372036854775808]})"}},
+            {{"e", "b", R"({"_value":[-9223372036854775808.0]})"}},
+            "p>e"},
+           {{{"p", "a", R"({"_value":[-9007199254740993]})"}},
+            {{"e", "b", R"({"_value":[-9007199254740992.0]})"}},
+            "p>e"},
+           {{{"p", "a", R"({"_value":[9223372036854775807]})"}},
+            {{"e", "b", R"({"_value":[9223372036854775808.0]})"}},
+            "p>e"},
+           {{{"p", "a", R"({"_value":[9007199254740993]})"}},
+            {{"e", "b", R"({"_value":[9007199254740992]})"}},
+            "p>- ->e"},
+           {{{"p", "a", R"({"_value":[1,2]})"}}, {{"e", "b", R"({"_value":[2,1]})"}}, "p>- ->e"},
+           {{{"p", "a", R"({"_value":[1]})"}}, {{"e", "b", R"({"_value":[1,1]})"}}, "p>- ->e"},
+           {{{"p", "a", R"({"_value":{"a":1}})"}},
+            {{"e", "b", R"({"_value":{"b":1}})"}},
+            "p>- ->e"},
+           {{{"p", "a", R"({"_value":[1]})"}}, {{"e", "b", R"({"_value":{"a":1}})"}}, "p>- ->e"},
+           {{{"p", "a", R"({"_value":[1]})"}}, {{"e", "b", R"({"_value":["1"]})"}}, "p>- ->e"},
+           {{{"p", "a", R"({"_value":[1e999]})"}}, {{"e", "b", R"({"_value":[1e999]})"}}, "p>e"},
            // Name properties without a value pair with each other only.
            {{{"p", "a", R"({"other":"x"})"}}, {{"e", "b", R"("x")"}}, "p>e"},
            {{{"p", "a", R"({"_value":null})"}}, {{"e", "a", "{}"}}, "p>- ->e"},
@@ -301,6 +338,19 @@ TEST_F(DriftTest, CounterpartsAreFoundByKeyThenByNamePropertyThenByName) {
         << sides(c.provided, "p:") << "\n"
         << sides(c.environment, "e:");
   }
+}
+
+// Seven levels lead to the value of a name property in fc.json.
+TEST_F(DriftTest, NameValuesNestedAsDeepAsTheReaderAllowsArePairedWithoutRecursion) {
+  const size_t levels = core::json::kMaxDepth - 7;
+  auto nested = [&](const std::string& innermost) {
+    return R"({"_value":)" + std::string(levels, '[') + innermost + std::string(levels, ']') + "}";
+  };
+  core::testing::RunOnSmallStack([&] {
+    EXPECT_EQ(pairs(report(platformModel(sides({{"p", "a", nested("1")}}, "p:")),
+                           introspected(sides({{"e", "b", nested("1.0")}}, "e:")))),
+              "p>e");
+  });
 }
 
 TEST_F(DriftTest, ManyNodeTemplatesWithoutCounterpartsAreComparedQuickly) {
@@ -362,8 +412,12 @@ std::string nestedGroups(size_t levels, const std::string& innermost) {
   return text + std::string(levels, '}');
 }
 
+// The value of properties nested `levels` groups deep lies 4 + 2 * levels levels deep in the
+// report.
+constexpr size_t kDeepestGroupsReported = (core::json::kMaxDepth - 4) / 2;
+
 TEST_F(DriftTest, DeeplyNestedPropertiesAreComparedAndReported) {
-  const size_t levels = 9000;
+  const size_t levels = kDeepestGroupsReported;
   writeBlueprint(introspected(server(nestedGroups(levels, "bp"))));
   std::string printed;
   Result result = check(platformModel(server(nestedGroups(levels, "provided"))),
@@ -374,6 +428,27 @@ TEST_F(DriftTest, DeeplyNestedPropertiesAreComparedAndReported) {
   result = check(platformModel(""), introspected(server(nestedGroups(levels, "existing"))), &printed);
   EXPECT_EQ(printed, kServerType + "\n");
   EXPECT_NE(result.drift.find(R"("existingValue":"existing")"), std::string::npos);
+}
+
+TEST_F(DriftTest, AReportThatTheReaderCouldNotTakeBackIsRefused) {
+  for (size_t levels : {kDeepestGroupsReported, kDeepestGroupsReported + 1, size_t{9000}}) {
+    for (bool oneSided : {false, true}) {
+      std::string provided = platformModel(server(nestedGroups(levels, "provided")));
+      std::string environment =
+          introspected(oneSided ? "" : server(nestedGroups(levels, "existing")));
+      CaptureStdout();
+      Result result = Check(provided, environment, blueprintPath_);
+      GetCapturedStdout();
+      if (levels == kDeepestGroupsReported) {
+        EXPECT_EQ(result.error, "");
+        EXPECT_NO_THROW(core::json::Parse(result.drift));
+      } else {
+        EXPECT_TRUE(result.drift.empty()) << levels;
+        EXPECT_EQ(result.error, "the drift report would nest " + std::to_string(4 + 2 * levels) +
+                                    " levels deep; JSON documents may nest 10000 levels at most");
+      }
+    }
+  }
 }
 
 TEST_F(DriftTest, NumbersBeyondADoubleAreShownAsWritten) {

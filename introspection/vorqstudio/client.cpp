@@ -27,9 +27,11 @@ HttpRequest request(const Config& config, const std::string& method,
   return request;
 }
 
-const std::vector<spec::InfrastructureProvider>& providersOf(const ProviderList& list) {
-  static const std::vector<spec::InfrastructureProvider> none;
-  return list.payload.Data ? *list.payload.Data : none;
+// The providers of the list, taken out of it: the one a lookup returns is handed on rather than
+// copied with all that the server sent, which may nest as deep as the reader allows.
+std::vector<spec::InfrastructureProvider> takeProviders(ProviderList& list) {
+  if (!list.payload.Data) return {};
+  return std::move(*list.payload.Data);
 }
 
 void handleError(const Reply& reply) {
@@ -66,8 +68,8 @@ ProviderList GetInfraProviders(const Config& config) {
 ProviderLookup GetInfraProviderAny(const Config& config) {
   ProviderList list = GetInfraProviders(config);
   if (!list.error.empty()) return {.error = list.error};
-  for (const spec::InfrastructureProvider& provider : providersOf(list)) {
-    if (provider.Type == kPreExisting) return {.provider = provider};
+  for (spec::InfrastructureProvider& provider : takeProviders(list)) {
+    if (provider.Type == kPreExisting) return {.provider = std::move(provider)};
   }
   return {.error = "Could not find any pre existing infrastructure provider"};
 }
@@ -75,9 +77,9 @@ ProviderLookup GetInfraProviderAny(const Config& config) {
 ProviderLookup GetInfraProvider(const Config& config, const std::string& id) {
   ProviderList list = GetInfraProviders(config);
   if (!list.error.empty()) return {.error = list.error};
-  for (const spec::InfrastructureProvider& provider : providersOf(list)) {
+  for (spec::InfrastructureProvider& provider : takeProviders(list)) {
     if (provider.ID != id) continue;
-    if (provider.Type == kPreExisting) return {.provider = provider};
+    if (provider.Type == kPreExisting) return {.provider = std::move(provider)};
     return {.error = "Cannot use Infrastructure Provider " + id + " as it is not of type '" +
                      kPreExisting + "'"};
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/files.h"
+#include "core/testing.h"
 #include "introspection/vorqstudio/testserver/model_server.h"
 #include "introspection/vorqstudio/testserver/recording_transport.h"
 
@@ -235,6 +236,31 @@ TEST_F(HostRegistrationTest, AFailedPutEndsTheProcessWithStatus1) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_THAT(outcome.output, HasSubstr("HTTP status 409\nconflict\nError occurred publishing"));
   EXPECT_THAT(outcome.output, Not(HasSubstr("s3cret-Pw")));
+}
+
+// Three levels lead to the members of a provider in the server's answer.
+TEST(HostRegistrationOfADeepProvider, SendsBackWhatTheServerSentWithoutRecursion) {
+  const std::string received = R"({"id":"p1","name":"own","type":"PRE_EXISTING","owner":)" +
+                               core::testing::NestedObjects(core::json::kMaxDepth - 3) +
+                               R"(,"regions":[{"name":"east"}]})";
+  testserver::RecordingTransport transport(R"({"data":[)" + received + "]}");
+  std::string infraId, error = "not called";
+  testing::internal::CaptureStdout();
+  core::testing::RunOnSmallStack([&] {
+    error = PushInfraProvider({.VorqHost = "studio.example", .VorqPort = "8080"},
+                              {.EnvId = "env-1", .ComputeLogicalDefinitionId = "cld-1"}, infraId,
+                              {"a2"});
+  });
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(transport.sent.size(), 2u);
+  EXPECT_EQ(transport.sent[1].body,
+            received.substr(0, received.size() - 3) +
+                R"(,"hosts":[{"computeLogicalDefinition":{"id":"cld-1"},)"
+                R"("agentCredential":{"id":"a2-oracle"},"configureAgentCredential":false,)"
+                R"("sshPort":22,"id":"a2","hostName":"a2","environments":[{"id":"env-1"}]}],)"
+                R"("sshConnectionCredentials":[{"userName":"oracle","type":"VORQ_USER",)"
+                R"("password":"Lantern4","id":"a2-oracle","keyPair":{"id":""}}]}]})");
 }
 
 TEST(HostRegistrationDefaults, UseTheBuiltInPasswordAndTheAddressServiceUrl) {

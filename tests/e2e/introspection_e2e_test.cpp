@@ -351,7 +351,9 @@ TEST_F(Introspection, CheckReportsDifferencesAndOneSidedNodeTemplates) {
 TEST_F(Introspection, CheckReadsDeepValuesHugeNumbersAndLatin1TextAndRefusesDeeperNesting) {
   const std::string domain = (kDomains / "soa-osb-12213_domain").string();
   ASSERT_EQ(run({"introspect", "-d", domain}).status, 0);
-  const size_t levels = 9000;
+  // The deepest that the report can hold: its entry for the innermost group lies 2 * levels + 4
+  // levels deep, and its values two levels below.
+  const size_t levels = 4997;
   std::string deep;
   for (size_t i = 0; i < levels; ++i) deep += R"({"g":)";
   deep += R"({"v":{"_value":"x"}})" + std::string(levels, '}');

@@ -186,7 +186,9 @@ void decode(Decoder& decoder, Value& object, InfrastructureProvider& out) {
   decoder.String(object, "flavour", out.Flavour);
   decoder.String(object, "resourceType", out.ResourceType);
   decodeList(decoder, object, "workspaces", out.Workspaces);
-  out.Received = object;
+  // Taken whole rather than copied: the document is read only to be decoded, and a copy of an
+  // object nested deep would cost stack in proportion.
+  out.Received = std::move(object);
 }
 
 void decode(Decoder& decoder, Value& object, Meta& out) {
@@ -278,9 +280,9 @@ Value Encode(const NodeTemplate& record) {
   putUnlessEmpty(out, "id", record.ID);
   out["name"] = record.Name;
   out["type"] = record.Type;
-  out["properties"] = Value(record.Properties);
-  out["requirements"] = Value(record.Requirements);
-  out["capabilities"] = Value(record.Capabilities);
+  out["properties"] = core::json::Copy<Value>(record.Properties);
+  out["requirements"] = core::json::Copy<Value>(record.Requirements);
+  out["capabilities"] = core::json::Copy<Value>(record.Capabilities);
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing.h"
+
 namespace vorqstudio::spec {
 namespace {
 
@@ -35,6 +37,20 @@ TEST(NodeTemplate, RepeatedKeysKeepTheLaterValue) {
       R"({"name":"first","properties":{"log":{"_value":"1"},"log":{"_value":"2"}},"name":"second"})");
   EXPECT_EQ(nodeTemplate.Name, "second");
   EXPECT_EQ(nodeTemplate.Properties, nlohmann::json::parse(R"({"log":{"_value":"2"}})"));
+}
+
+// A stylesheet of the user's own may write a blueprint as deep as the reader allows; five levels
+// lead to the members of a node template.
+TEST(NodeTemplate, FreeTreesNestedAsDeepAsTheReaderAllowsAreWrittenWithoutRecursion) {
+  const size_t levels = core::json::kMaxDepth - 5;
+  const std::string deepArrays = std::string(levels, '[') + std::string(levels, ']');
+  const std::string text =
+      R"({"name":"b","description":"","initialVersion":{"versionNumber":"","versionNotes":"",)"
+      R"("designState":"","serviceTemplate":{"nodeTemplates":{"zqj.wls.Cluster-1":{"name":"c",)"
+      R"("type":"zqj.wls.Cluster","properties":)" +
+      core::testing::NestedObjects(levels) + R"(,"requirements":)" + deepArrays +
+      R"(,"capabilities":)" + core::testing::NestedObjects(levels) + "}}}}}";
+  core::testing::RunOnSmallStack([&] { EXPECT_EQ(Write(ReadOk<Blueprint>(text)), text); });
 }
 
 TEST(Blueprint, RoundTripDropsUnknownEnvelopeKeysAndMatchesKeysWithoutCase) {
@@ -149,6 +165,22 @@ TEST(ProviderPayload, UpdateSendsTheProviderAsReceivedWithOnlyTheAdditions) {
   InfrastructureProvider built{.ID = "p3", .Regions = std::vector<Region>{{}}};
   ASSERT_TRUE(AppendToFirstRegion(built, host, credential));
   EXPECT_EQ(WriteForUpdate(built), Write(built));
+}
+
+// Three levels lead to the members of a provider in the server's answer.
+TEST(ProviderPayload, AProviderNestedAsDeepAsTheReaderAllowsIsSentBackWithoutRecursion) {
+  const std::string received = R"({"id":"p1","type":"PRE_EXISTING","custom":)" +
+                               core::testing::NestedObjects(core::json::kMaxDepth - 3) +
+                               R"(,"regions":[{"name":"east"}]})";
+  Host host{.ID = "a2", .HostName = "a2"};
+  SSHConnectionCredential credential{.UserName = "oracle", .ID = "a2-oracle"};
+  core::testing::RunOnSmallStack([&] {
+    auto payload = ReadOk<InfraStructureProviderPayload>(R"({"data":[)" + received + "]}");
+    ASSERT_TRUE(AppendToFirstRegion(payload.Data->front(), host, credential));
+    EXPECT_EQ(WriteForUpdate(payload.Data->front()),
+              received.substr(0, received.size() - 3) + R"(,"hosts":[)" + Write(host) +
+                  R"(],"sshConnectionCredentials":[)" + Write(credential) + "]}]}");
+  });
 }
 
 }  // namespace
