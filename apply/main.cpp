@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "apply/action/root.h"
+#include "core/descriptors.h"
 #include "core/exit.h"
 
 int main(int argc, char** argv) {
+  core::OpenNullOnClosedStandardDescriptors();
   try {
     action::Execute(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const core::Exit& exit) {

@@ -2,8 +2,8 @@
 
 #include "apply/patch/opatch.h"
 #include "apply/patch/safety.h"
-#include "core/exit.h"
 #include "core/log.h"
+#include "core/temp_dir.h"
 #include "sparc-edition/runner.h"
 #include "sparc-edition/runsheet.h"
 #include "sparc-edition/sort/sort.h"
@@ -61,6 +61,15 @@ bool appliesAny(const sort::PatchGraph& graph) {
   return false;
 }
 
+// Archives are unzipped into a directory of this run's own, never straight into a shared one. A
+// run that fails keeps it only when it holds something to look into.
+void runPassesInPrivateDir(const sort::PatchGraph& graph, const Context& context) {
+  patch::TempDir = MakePrivateTempDir(tempDir);
+  core::EmptyDirRemover removeWhenUnused(patch::TempDir);
+  runPasses(graph, context);
+  RemovePrivateTempDir(patch::TempDir);
+}
+
 }  // namespace
 
 model::OutputModel Apply(const model::Model& input) {
@@ -74,16 +83,12 @@ model::OutputModel Apply(const model::Model& input) {
   sayVerbose(model::DumpText(runsheet, model::Edition::Sparc));
 
   sort::Ordered ordered = sparc_sort::Sort(runsheet.Data.NodeTemplates);
-  if (!ordered.error.empty()) {
-    core::log::Print(ordered.error);
-    throw core::Exit{255};
-  }
+  if (!ordered.error.empty()) core::log::EndRun(ordered.error);
   patch::CheckBeforeChanges(ordered.graph, input, tempDir, context.fmwHome, context.version, "");
-  // Archives are unzipped into a directory of this run's own, never straight into a shared one.
-  const bool unzips = !dryRun && appliesAny(ordered.graph);
-  if (unzips) patch::TempDir = MakePrivateTempDir(tempDir);
-  runPasses(ordered.graph, context);
-  if (unzips) RemovePrivateTempDir(patch::TempDir);
+  if (!dryRun && appliesAny(ordered.graph))
+    runPassesInPrivateDir(ordered.graph, context);
+  else
+    runPasses(ordered.graph, context);
   return runsheet;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <span>
 
 #include "core/console.h"
 #include "core/exit.h"
@@ -79,25 +80,41 @@ struct Failure {
   std::string message;  // empty for a help request
 };
 
+bool startsWithDash(const std::string& arg) { return arg.size() >= 2 && arg[0] == '-'; }
+
+struct FlagWord {
+  std::string name;                  // after the dashes, up to the first "="
+  std::optional<std::string> value;  // after that "="
+};
+
+// A word that starts with a dash, read as a flag: "-name" or "--name", either with "=value".
+FlagWord splitFlag(const std::string& arg) {
+  FlagWord flag{arg.substr(arg[1] == '-' ? 2 : 1), std::nullopt};
+  if (size_t equals = flag.name.find('='); equals != std::string::npos) {
+    flag.value = flag.name.substr(equals + 1);
+    flag.name.resize(equals);
+  }
+  return flag;
+}
+
+std::vector<Definition>::iterator definitionNamed(std::vector<Definition>& defs,
+                                                  const std::string& name) {
+  return std::find_if(defs.begin(), defs.end(),
+                      [&](const Definition& d) { return d.name == name; });
+}
+
 // Parses one flag at args[i] (advancing i); returns false when parsing stops before it.
 bool parseOne(const std::vector<std::string>& args, size_t& i, std::vector<Definition>& defs) {
   const std::string& arg = args[i];
-  if (arg.size() < 2 || arg[0] != '-') return false;
-  size_t dashes = arg[1] == '-' ? 2 : 1;
-  if (dashes == 2 && arg.size() == 2) {
+  if (!startsWithDash(arg)) return false;
+  if (arg == "--") {
     ++i;
     return false;
   }
-  std::string name = arg.substr(dashes);
-  if (name.empty() || name[0] == '-' || name[0] == '=') throw Failure{"bad flag syntax: " + arg};
+  auto [name, value] = splitFlag(arg);
+  if (name.empty() || name[0] == '-') throw Failure{"bad flag syntax: " + arg};
   ++i;
-  std::optional<std::string> value;
-  if (size_t equals = name.find('='); equals != std::string::npos) {
-    value = name.substr(equals + 1);
-    name.resize(equals);
-  }
-  auto def =
-      std::find_if(defs.begin(), defs.end(), [&](const Definition& d) { return d.name == name; });
+  auto def = definitionNamed(defs, name);
   if (def == defs.end()) {
     if (name == "help" || name == "h") throw Failure{};
     throw Failure{"flag provided but not defined: -" + name};
@@ -117,6 +134,15 @@ bool parseOne(const std::vector<std::string>& args, size_t& i, std::vector<Defin
   return true;
 }
 
+// The words after the end of the flags are ignored, but one of our flags among them was surely
+// meant as a flag: ignoring it would, for one, turn a dry run asked for into a real run.
+void refuseOwnFlagsAmong(std::span<const std::string> rest, std::vector<Definition>& defs) {
+  for (const std::string& arg : rest) {
+    if (startsWithDash(arg) && definitionNamed(defs, splitFlag(arg).name) != defs.end())
+      throw Failure{"flag " + arg + " comes after the end of the flags and would be ignored"};
+  }
+}
+
 }  // namespace
 
 Flags ParseFlags(const std::string& program, const std::vector<std::string>& args) {
@@ -126,6 +152,7 @@ Flags ParseFlags(const std::string& program, const std::vector<std::string>& arg
     size_t i = 0;
     while (i < args.size() && parseOne(args, i, defs)) {
     }
+    refuseOwnFlagsAmong(std::span(args).subspan(i), defs);
   } catch (const Failure& failure) {
     if (!failure.message.empty()) core::PrintError(failure.message + "\n");
     core::PrintError(usageText(program, defs));

@@ -7,7 +7,8 @@ namespace sparc {
 
 // The command line of apply. Flags take one or two dashes; bool flags stand alone or take
 // "=value"; the string flag takes "=value" or the next argument; parsing stops at the first
-// argument that is not a flag, at a lone "-", or after "--".
+// argument that is not a flag, at a lone "-", or after "--". The arguments after that are
+// ignored, except that one of these flags among them is an error.
 struct Flags {
   bool dryRun = false;           // -dry-run
   bool verbose = false;          // -v

@@ -60,11 +60,34 @@ TEST(Flags, ParsingStopsAtTheFirstNonFlag) {
     bool verbose;
   };
   for (const Case& c : std::vector<Case>{{{"-v", "false"}, true},
-                                         {{"extra", "-v"}, false},
-                                         {{"-", "-v"}, false},
-                                         {{"--", "-v"}, false},
+                                         {{"extra", "-bogus", "-h", "---v", "--"}, false},
+                                         {{"-", "x"}, false},
+                                         {{"--", "--"}, false},
                                          {{"-t", "--", "-bogus"}, false}}) {
     EXPECT_EQ(ParseFlags("./apply", c.args).verbose, c.verbose) << c.args[0] << " " << c.args[1];
+  }
+}
+
+TEST(Flags, OwnFlagsAfterTheEndOfTheFlagsAreErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string flag;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"later", "-dry-run"}, "-dry-run"},
+           {{"--", "-dry-run"}, "-dry-run"},
+           {{"-v", "false", "-dry-run"}, "-dry-run"},
+           {{"extra", "--", "-v"}, "-v"},
+           {{"-", "--v=false"}, "--v=false"},
+           {{"x", "-t=maybe"}, "-t=maybe"},
+           {{"x", "y", "--temp-directory"}, "--temp-directory"},
+           {{"-v", "x", "-temp-directory=/y"}, "-temp-directory=/y"},
+       }) {
+    Refused r = refused(c.args);
+    EXPECT_EQ(r.status, 2) << c.flag;
+    EXPECT_EQ(
+        r.stderrText,
+        "flag " + c.flag + " comes after the end of the flags and would be ignored\n" + kUsage);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "apply/exec/exec.h"
 #include "apply/patch/runner.h"
 #include "core/console.h"
+#include "core/descriptors.h"
 #include "core/exit.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -67,10 +68,7 @@ void startUp(int argc, char** argv) {
 
 void run() {
   std::FILE* log = setupLogging();
-  if (exec::IsRoot()) {
-    core::log::Print("ERROR: Do not run as root.");
-    throw core::Exit{255};
-  }
+  if (exec::IsRoot()) core::log::EndRun("ERROR: Do not run as root.");
   model::Model input = model::LoadPlatformModelFromFile("fc.json");
   model::OutputModel runsheet = Apply(input);
   model::WriteToFile(runsheet, temp ? "/tmp/output.json" : "output.json", Verbose,
@@ -83,6 +81,7 @@ void run() {
 }  // namespace
 
 int Main(int argc, char** argv) {
+  core::OpenNullOnClosedStandardDescriptors();
   try {
     startUp(argc, argv);
     run();

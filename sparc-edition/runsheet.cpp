@@ -98,11 +98,7 @@ model::OutputModel BuildRunsheet(const model::InputNodeTemplate& fmwNodeTemplate
     if (!model::IsPatchedProduct(nodeTemplate)) continue;
     model::Decoded<model::Product> product =
         model::LoadProductFromRawJSON(nodeTemplate.Properties, model::Edition::Sparc);
-    if (!product.error.empty()) {
-      core::log::Print("Unexpected parsing issue.");
-      core::log::Print(product.error);
-      throw core::Exit{255};
-    }
+    if (!product.error.empty()) core::log::EndRun("Unexpected parsing issue.\n" + product.error);
     if (product.record.Patches.empty()) continue;
     if (versionClass == model::VersionClass::Eleven) {
       // A product without a home has no inventory of its own: nothing counts as installed.

@@ -8,7 +8,6 @@
 #include "apply/patch/safety.h"
 #include "apply/sort/sort.h"
 #include "core/console.h"
-#include "core/exit.h"
 #include "core/log.h"
 
 namespace action {
@@ -70,10 +69,7 @@ model::OutputModel Apply(const model::Model& input) {
   core::log::Print(model::DumpText(runsheet.output));
 
   sort::Ordered ordered = sort::Sort(runsheet.output.Data.NodeTemplates);
-  if (!ordered.error.empty()) {
-    core::log::Print(ordered.error);
-    throw core::Exit{255};
-  }
+  if (!ordered.error.empty()) core::log::EndRun(ordered.error);
   patch::CheckBeforeChanges(ordered.graph, input, patch::TempDir, context.fmwHome, context.version, prefix);
 
   for (const sort::PatchToApply& p : ordered.graph) {

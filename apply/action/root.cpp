@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "apply/action/apply.h"
@@ -17,6 +19,7 @@
 #include "core/exit.h"
 #include "core/files.h"
 #include "core/log.h"
+#include "core/temp_dir.h"
 
 #ifndef VORQ_DEFAULT_API_KEY
 #error "VORQ_DEFAULT_API_KEY must be set by the build"
@@ -56,10 +59,7 @@ std::FILE* setupLogging() {
 
 void applyPatch() {
   std::FILE* log = setupLogging();
-  if (exec::IsRoot()) {
-    core::log::Print(prefix + "Do not run as root.");
-    throw core::Exit{255};
-  }
+  if (exec::IsRoot()) core::log::EndRun(prefix + "Do not run as root.");
   model::Model input = model::LoadPlatformModelFromFile("fc.json");
   model::OutputModel catalog = Apply(input);
   model::WriteToFile(catalog, "output.json", false);
@@ -110,6 +110,39 @@ void addHelpCommand(CLI::App& root) {
   });
 }
 
+// A command name given after "--" at the root, where it is an argument and the root takes none.
+struct CommandAfterPositionalMark : CLI::ParseError {
+  explicit CommandAfterPositionalMark(const std::string& name)
+      : CLI::ParseError(name, CLI::ExitCodes::ExtrasError), name(name) {}
+  std::string name;
+};
+
+// After "--" CLI11 still hands a word that names a command to that command without choosing it, and
+// the root would go on to the patch run. So a command that the root has not chosen refuses to
+// parse anything.
+void refuseCommandsAfterPositionalMark(CLI::App& root) {
+  for (CLI::App* command : root.get_subcommands({})) {
+    command->preparse_callback([&root, command](std::size_t) {
+      std::vector<CLI::App*> chosen = root.get_subcommands();
+      if (std::find(chosen.begin(), chosen.end(), command) == chosen.end())
+        throw CommandAfterPositionalMark(command->get_name());
+    });
+  }
+}
+
+// The word standing where the root expects a command: the first after the root's "--", which
+// ends the options, or else the first unexpected word when it is no option.
+std::optional<std::string> unknownCommand(const std::vector<std::string>& extras,
+                                          const CLI::ParseError& error) {
+  const auto* afterMark = dynamic_cast<const CommandAfterPositionalMark*>(&error);
+  if (!afterMark && !(dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty()))
+    return std::nullopt;
+  if (extras.size() > 1 && extras.front() == "--") return extras[1];
+  if (afterMark) return afterMark->name;
+  if (extras.front().starts_with("-")) return std::nullopt;
+  return extras.front();
+}
+
 // CLI11 lists unexpected arguments last first; ours keeps the order they were given in.
 std::string notExpected(const std::vector<std::string>& extras) {
   return (extras.size() > 1 ? "The following arguments were not expected: "
@@ -121,8 +154,8 @@ std::string notExpected(const std::vector<std::string>& extras) {
   std::vector<std::string> extras = root.remaining();
   bool unexpected = dynamic_cast<const CLI::ExtrasError*>(&error) && !extras.empty();
   std::string message = unexpected ? notExpected(extras) : error.what();
-  if (unexpected && !extras.front().starts_with("-")) {
-    message = "unknown command \"" + extras.front() + "\" for \"" + root.get_name() + "\"";
+  if (std::optional<std::string> command = unknownCommand(extras, error)) {
+    message = "unknown command \"" + *command + "\" for \"" + root.get_name() + "\"";
     core::PrintError("Error: " + message + "\nRun '" + root.get_name() + " --help' for usage.\n");
   } else {
     core::PrintError("Error: " + message + "\n" + root.help());
@@ -151,6 +184,7 @@ std::unique_ptr<CLI::App> NewRootCmd(Flags& flags) {
   addHelpCommand(*root);
   AddCompletionCommand(*root);
   AddIntrospectionCommands(*root, flags);
+  refuseCommandsAfterPositionalMark(*root);
   flags.key = VORQ_DEFAULT_API_KEY;
   root->add_flag("--debug", flags.debug, "Run in debug mode. Finer logging than verbose.");
   root->add_option("-H,--host", flags.host, "Vorq Studio Hostname")->capture_default_str();
@@ -175,6 +209,8 @@ void RunCommandLine(CLI::App& root, const std::vector<std::string>& args) {
 
 void Execute(const std::vector<std::string>& args) {
   TempDir = createTempDir();
+  // Most invocations never unzip a patch; a directory still holding one is kept for diagnosis.
+  core::EmptyDirRemover removeWhenUnused(TempDir);
   WireRunners(TempDir, Verbose);
   static Flags flags;
   std::unique_ptr<CLI::App> root = NewRootCmd(flags);

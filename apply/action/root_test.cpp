@@ -119,6 +119,12 @@ TEST_F(CommandLineTest, ErrorsListUnexpectedArgumentsInTheOrderGiven) {
   const std::vector<Case> cases = {
       {{"extra"}, "unknown command \"extra\" for \"apply\"\n", "Run 'apply --help' for usage.\n"},
       {{"extra", "check"}, "unknown command \"extra\" for \"apply\"\n", "Run 'apply --help' for usage.\n"},
+      {{"--", "extra"}, "unknown command \"extra\" for \"apply\"\n", "Run 'apply --help' for usage.\n"},
+      {{"--", "check", "-d", missingDomain}, "unknown command \"check\" for \"apply\"\n", "Run 'apply --help'"},
+      {{"--", "introspect"}, "unknown command \"introspect\" for \"apply\"\n", "Run 'apply --help'"},
+      {{"--", "help", "check"}, "unknown command \"help\" for \"apply\"\n", "Run 'apply --help'"},
+      {{"--", "completion", "bash"}, "unknown command \"completion\" for \"apply\"\n", "Run 'apply --help'"},
+      {{"-v", "--", "--", "check"}, "unknown command \"--\" for \"apply\"\n", "Run 'apply --help'"},
       {{"--bogus"}, "The following argument was not expected: --bogus\n", "Usage: apply [OPTIONS]"},
       {{"--bogus", "--other"}, "The following arguments were not expected: --bogus --other\n", "Usage: apply"},
       {{"--bogus", "extra", "--other"},

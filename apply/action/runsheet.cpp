@@ -8,7 +8,6 @@
 #include "apply/bsu/bsu.h"
 #include "apply/patch/safety.h"
 #include "apply/sort/sort.h"
-#include "core/exit.h"
 #include "core/log.h"
 
 namespace action {
@@ -114,11 +113,8 @@ class Builder {
     say("Product name: " + nodeTemplate.Name);
     if (!model::IsPatchedProduct(nodeTemplate)) return;
     model::Decoded<model::Product> product = model::LoadProductFromRawJSON(nodeTemplate.Properties);
-    if (!product.error.empty()) {
-      say("Unexpected parsing issue.");
-      core::log::Print(product.error);
-      throw core::Exit{255};
-    }
+    if (!product.error.empty())
+      core::log::EndRun(prefix + "Unexpected parsing issue.\n" + product.error);
     if (product.record.Patches.empty()) {
       say("No patches listed in product " + nodeTemplate.Name);
       return;
