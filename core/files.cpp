@@ -15,7 +15,8 @@ namespace core {
 
 std::string SystemErrorText(const std::string& operation, const std::string& path, int error) {
   std::string reason = std::strerror(error);
-  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  if (!reason.empty())
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
   return operation + " " + path + ": " + reason;
 }
 
@@ -57,16 +58,55 @@ std::string Escaped(std::string_view text) {
   return shown;
 }
 
+namespace {
+
+// What a file that is not a regular one is, for the message that refuses it.
+const char* kindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "a special file";
+}
+
+// Reads on `fd` wait for data again, as they do on a file opened without O_NONBLOCK.
+bool makeBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Opens a file for reading, refusing anything but a regular file. The open does not wait: a named
+// pipe without a writer would otherwise hold the caller for ever, before any check could refuse it.
+int openRegularFile(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = SystemErrorText("open", path, errno);
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = SystemErrorText("read", path, errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    error = SystemErrorText("read", path, EISDIR);
+  } else if (!S_ISREG(info.st_mode)) {
+    error = "read " + path + ": is " + kindOf(info.st_mode) + ", not a regular file";
+  } else if (!makeBlocking(fd)) {
+    error = SystemErrorText("read", path, errno);
+  } else {
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
 bool ReadFile(const std::string& path, std::string& content, std::string& error) {
   if (HoldsNul(path)) {
     error = SystemErrorText("open", Escaped(path), EINVAL);
     return false;
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = SystemErrorText("open", path, errno);
-    return false;
-  }
+  int fd = openRegularFile(path, error);
+  if (fd < 0) return false;
   content.clear();
   char buffer[65536];
   for (;;) {
@@ -112,10 +152,11 @@ bool WriteFileAtomic(const std::string& path, const std::string& content, std::s
   struct stat existing {};
   // Only the permission bits: a set-user-id bit carried over would make our output a program
   // that runs as its owner.
-  mode_t finalMode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 0777)
-                                                           : (mode & ~currentUmask());
+  mode_t finalMode =
+      ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 0777) : (mode & ~currentUmask());
   std::filesystem::path target(path);
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string pattern =
+      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> temp(pattern.begin(), pattern.end());
   temp.push_back('\0');
   int fd = ::mkstemp(temp.data());

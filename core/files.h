@@ -1,8 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace core {
 
@@ -17,8 +18,10 @@ bool HoldsControlCharacter(std::string_view text);
 // argument as it stands, NULs included.
 std::string Escaped(std::string_view text);
 
-// Reads a whole file. On failure returns false and sets error to a text such as
-// "open fc.json: no such file or directory"; a path holding a NUL is an invalid argument.
+// Reads a whole regular file. On failure returns false and sets error to a text such as
+// "open fc.json: no such file or directory"; a path holding a NUL is an invalid argument. Anything
+// else, a named pipe or a device, is refused without waiting on it ("read fc.json: is a named
+// pipe, not a regular file").
 bool ReadFile(const std::string& path, std::string& content, std::string& error);
 
 // Writes a whole file through a temporary file in the same directory and a rename, so that

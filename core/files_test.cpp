@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+
+#include "core/fifo_testing.h"
 
 namespace core {
 namespace {
@@ -88,6 +91,26 @@ TEST_F(FilesTest, FailuresLeaveNothingBehindAndSayWhy) {
   fs::create_directory(dir / "adir");
   EXPECT_FALSE(WriteFileAtomic(dir / "adir", "x", error));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilesTest, OnlyRegularFilesAreRead) {
+  // A named pipe without a writer would keep its reader waiting for ever.
+  const fs::path pipe = dir / "pipe", directory = dir / "adir";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directory(directory);
+  testing::FifoUnblocker unblocker(pipe, std::chrono::seconds(5));
+  const std::pair<std::string, std::string> cases[] = {
+      {pipe, "read " + pipe.string() + ": is a named pipe, not a regular file"},
+      {"/dev/null", "read /dev/null: is a character device, not a regular file"},
+      {directory, "read " + directory.string() + ": is a directory"},
+  };
+  const auto started = std::chrono::steady_clock::now();
+  for (const auto& [path, expected] : cases) {
+    std::string content, error;
+    EXPECT_FALSE(ReadFile(path, content, error)) << path;
+    EXPECT_EQ(error, expected);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 }  // namespace

@@ -13,19 +13,21 @@ struct Command {
   // When true an extra entry replaces an inherited one of the same name; when false it is
   // appended after the inherited environment, duplicates and all.
   bool extraEnvReplaces = true;
-  std::string workingDir;             // empty: the current directory
+  std::string workingDir;  // empty: the current directory
 };
 
 struct Result {
   bool ok = false;
   int exitStatus = -1;  // the child's exit status; -1 when it did not start or was killed
-  std::string error;  // "exit status 3", "signal: killed", or why the program could not start
-  std::string out;    // captured standard output (empty when streamed)
-  std::string err;    // captured standard error (empty when streamed)
+  std::string error;    // "exit status 3", "signal: killed", or why the program could not start
+  std::string out;      // captured standard output (empty when streamed)
+  std::string err;      // captured standard error (empty when streamed)
 };
 
 // Standard input is always the null device. Streamed: the child writes straight to our standard
-// output and error. Captured: both streams are drained concurrently into separate buffers.
+// output and error. Captured: both streams are drained concurrently into separate buffers, to their
+// end or, when a process that the child left behind keeps them open, for a second after the child
+// has ended. Neither waits for such a process, and neither puts a time limit on the child.
 Result RunStreamed(const Command& command);
 Result RunCaptured(const Command& command);
 

@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "core/files.h"
@@ -20,13 +23,15 @@ namespace core::process {
 namespace {
 
 std::string lowerFirst(std::string text) {
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
 }
 
 bool isExecutableFile(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
 }
 
 // Resolves a bare program name on the parent's PATH, as a shell would; "" when not found.
@@ -52,7 +57,8 @@ std::vector<std::string> childEnvironment(const Command& command) {
   for (const std::string& extra : command.extraEnv) {
     if (command.extraEnvReplaces) {
       std::string name = extra.substr(0, extra.find('=') + 1);
-      std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+      std::erase_if(env,
+                    [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
     }
     env.push_back(extra);
   }
@@ -72,29 +78,72 @@ std::string waitStatusText(int status) {
   return "unknown wait status " + std::to_string(status);
 }
 
-// Reads both pipes to their end; the caller closes them.
-void drain(int outFd, int errFd, std::string& out, std::string& err) {
-  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  std::string* buffers[2] = {&out, &err};
-  int open = 2;
+// Waits for the child to end; its wait status.
+int waitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Whether the child has ended, keeping its wait status when it has.
+bool hasEnded(pid_t pid, int& status) {
+  pid_t ended;
+  while ((ended = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  return ended != 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// How often a child whose pipes stay quiet is checked for its end.
+constexpr std::chrono::milliseconds kEndCheck{100};
+// How long the pipes are still read once the child has ended. A process that it left behind may
+// hold them open for as long as that process runs; what the child wrote before its end is in the
+// pipes already, so the wait is only for such a process's last words.
+constexpr std::chrono::seconds kLastOutput{1};
+
+// Reads a chunk from each pipe that is ready into its buffer; a pipe at its end is set to -1.
+// Returns how many pipes ended.
+int readReady(pollfd (&fds)[2], std::string* const (&buffers)[2]) {
   char chunk[65536];
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        fds[i].fd = -1;
-        --open;
-      } else {
-        buffers[i]->append(chunk, static_cast<size_t>(n));
-      }
+  int ended = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+    ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      fds[i].fd = -1;
+      ++ended;
+    } else {
+      buffers[i]->append(chunk, static_cast<size_t>(n));
     }
   }
+  return ended;
+}
+
+// Reads both pipes to their end, or until a short while after the child has ended, and waits for
+// the child: its wait status. Nothing is killed and the child itself has no time limit. The
+// caller closes the pipes.
+int drainAndWait(pid_t pid, int outFd, int errFd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* const buffers[2] = {&out, &err};
+  int open = 2;
+  int status = 0;
+  std::optional<Clock::time_point> stopReading;
+  while (open > 0) {
+    auto wait = kEndCheck;
+    if (stopReading) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*stopReading - Clock::now());
+      if (left.count() <= 0) break;
+      wait = std::min(wait, left);
+    }
+    int ready = ::poll(fds, 2, static_cast<int>(wait.count()));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0) open -= readReady(fds, buffers);
+    if (!stopReading && hasEnded(pid, status)) stopReading = Clock::now() + kLastOutput;
+  }
+  return stopReading ? status : waitFor(pid);
 }
 
 // Reports a failure of the child between fork and exec through the close-on-exec pipe.
@@ -242,16 +291,11 @@ Result run(const Command& command, bool capture) {
                err.Write(), limit);
 
   report.CloseWrite();
-  if (capture) {
-    out.CloseWrite();
-    err.CloseWrite();
-    drain(out.Read(), err.Read(), result.out, result.err);
-  }
+  out.CloseWrite();
+  err.CloseWrite();
+  int status =
+      capture ? drainAndWait(pid, out.Read(), err.Read(), result.out, result.err) : waitFor(pid);
   std::string startFailure = readAll(report.Read());
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
   if (!startFailure.empty()) {
     size_t split = startFailure.find('\n');
     std::string stage = startFailure.substr(0, split);

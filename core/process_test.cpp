@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -81,10 +82,26 @@ TEST(Process, StartFailuresAreErrorsThatNameTheCause) {
 }
 
 TEST(Process, DrainsLargeOutputOnBothStreams) {
-  Result r = RunCaptured({"/bin/sh", {"-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"}});
+  Result r =
+      RunCaptured({"/bin/sh", {"-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2"}});
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.out.size(), 300000u);
   EXPECT_EQ(r.err.size(), 300000u);
+}
+
+TEST(Process, ABackgroundProcessLeftByTheToolDoesNotHoldTheRun) {
+  // The background sleep keeps the tool's output open after the tool has ended: one or both
+  // pipes. It holds no descriptor of this test's own, and is ended once the run has returned.
+  for (const char* leftBehind : {"sleep 10 &", "sleep 10 2>/dev/null &"}) {
+    const auto started = std::chrono::steady_clock::now();
+    Result r = RunCaptured(
+        {"/bin/sh", {"-c", std::string(leftBehind) + " echo $!; echo done >&2; exit 3"}});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << leftBehind;
+    EXPECT_EQ(r.exitStatus, 3) << leftBehind;
+    EXPECT_EQ(r.err, "done\n") << leftBehind;
+    ASSERT_FALSE(r.out.empty()) << leftBehind;
+    ::kill(std::stoi(r.out), SIGTERM);
+  }
 }
 
 TEST(Process, ChildGetsOnlyTheStandardDescriptors) {
@@ -159,8 +176,10 @@ TEST(Process, NulInAnyPartIsRefusedBeforeStarting) {
       {withProgram,
        "fork/exec /bin/touch\\u0000/OPatch/opatch: invalid argument (the program path holds a NUL "
        "character)"},
-      {withEnvironment, "fork/exec /bin/touch: invalid argument (an environment entry holds a NUL character)"},
-      {withDirectory, "fork/exec /bin/touch: invalid argument (the working directory holds a NUL character)"},
+      {withEnvironment,
+       "fork/exec /bin/touch: invalid argument (an environment entry holds a NUL character)"},
+      {withDirectory,
+       "fork/exec /bin/touch: invalid argument (the working directory holds a NUL character)"},
   };
   for (const auto& [command, error] : cases) {
     for (Result r : {RunCaptured(command), RunStreamed(command)}) {
