@@ -78,7 +78,8 @@ model::OutputModel Apply(const model::Model& input) {
     core::log::Print(ordered.error);
     throw core::Exit{255};
   }
-  patch::CheckBeforeChanges(ordered.graph, input, tempDir, context.fmwHome, context.version, "");
+  patch::CheckBeforeChanges(ordered.graph, input, PrivateTempDirPattern(tempDir), context.fmwHome,
+                            context.version, "");
   // Archives are unzipped into a directory of this run's own, never straight into a shared one.
   const bool unzips = !dryRun && appliesAny(ordered.graph);
   if (unzips) patch::TempDir = MakePrivateTempDir(tempDir);
