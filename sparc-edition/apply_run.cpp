@@ -84,7 +84,8 @@ model::OutputModel Apply(const model::Model& input) {
 
   sort::Ordered ordered = sparc_sort::Sort(runsheet.Data.NodeTemplates);
   if (!ordered.error.empty()) core::log::EndRun(ordered.error);
-  patch::CheckBeforeChanges(ordered.graph, input, tempDir, context.fmwHome, context.version, "");
+  patch::CheckBeforeChanges(ordered.graph, input, PrivateTempDirPattern(tempDir), context.fmwHome,
+                            context.version, "");
   if (!dryRun && appliesAny(ordered.graph))
     runPassesInPrivateDir(ordered.graph, context);
   else

@@ -21,7 +21,7 @@ void sayVerbose(const std::string& message) {
 
 IdSet inventory(const std::string& home, const std::string& fmwHome,
                 const std::string& nodeTemplateID, const std::string& version) {
-  patch::CheckBeforeInventory(home, fmwHome, "");
+  patch::CheckBeforeInventory(home, fmwHome, nodeTemplateID, version, "");
   std::vector<std::string> ids = runner->Introspect(home, fmwHome, nodeTemplateID, version);
   return IdSet(ids.begin(), ids.end());
 }

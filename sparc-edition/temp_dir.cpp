@@ -12,10 +12,24 @@
 
 namespace sparc {
 
+namespace {
+
+// Absolute, so that no path built on it can be taken for an option by unzip or rm.
+std::string patternBelow(const std::string& parent, std::error_code& error) {
+  return (std::filesystem::absolute(parent, error) / "apply-XXXXXX").string();
+}
+
+}  // namespace
+
+std::string PrivateTempDirPattern(const std::string& parent) {
+  if (parent.empty()) return "";
+  std::error_code ignored;  // MakePrivateTempDir reports it
+  return patternBelow(parent, ignored);
+}
+
 std::string MakePrivateTempDir(const std::string& parent) {
   std::error_code error;
-  // Absolute, so that no path built on it can be taken for an option by unzip or rm.
-  std::string pattern = (std::filesystem::absolute(parent, error) / "apply-XXXXXX").string();
+  std::string pattern = patternBelow(parent, error);
   if (error || ::mkdtemp(pattern.data()) == nullptr) {
     int reason = error ? error.value() : errno;
     core::Print("Cannot make a temporary directory: " +

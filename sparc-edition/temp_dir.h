@@ -8,6 +8,10 @@ namespace sparc {
 // a shared /tmp) and returns its absolute path; a failure ends the run with status 255.
 std::string MakePrivateTempDir(const std::string& parent);
 
+// The path MakePrivateTempDir makes below `parent`, its unique part still the pattern of the same
+// length, so that the paths below it can be checked before it exists; empty for an empty parent.
+std::string PrivateTempDirPattern(const std::string& parent);
+
 // Removes the directory and all in it; a failure is reported and the run goes on.
 void RemovePrivateTempDir(const std::string& dir);
 

@@ -91,7 +91,8 @@ class Builder {
  private:
   std::unordered_set<std::string> inventory(const std::string& home, const std::string& fmwHome,
                                             const std::string& nodeTemplateID) {
-    patch::CheckBeforeInventory(home, fmwHome, prefix);
+    patch::CheckBeforeInventory(home, fmwHome, nodeTemplateID, fmwDefinition_.Version.Value,
+                                prefix);
     std::unordered_set<std::string> ids;
     for (const model::Patch& patch : runner->Introspect(home, fmwHome, nodeTemplateID, fmwDefinition_.Version.Value))
       ids.insert(patch.ID.Value);

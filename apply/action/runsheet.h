@@ -6,8 +6,8 @@
 #include "apply/model/model.h"
 
 // Works out which patches must be put on, taken off or put on again, with the prerequisites that
-// the patches to be put on name. A home holding a control character, or one product id with two
-// homes, ends the run (status 255) before any inventory of that home is read.
+// the patches to be put on name. An unsafe home (see patch::CheckBeforeInventory), or one product
+// id with two homes, ends the run (status 255) before any inventory of that home is read.
 namespace action {
 
 struct Runsheet {

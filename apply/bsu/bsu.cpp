@@ -19,13 +19,13 @@ bool UsesSmartUpdate(const std::string& nodeTemplateID, const std::string& versi
   return nodeTemplateID == "zqj.def.Product-weblogic" && version.starts_with("11");
 }
 
-namespace {
+std::string Directory(const std::string& fmw_home) { return fmw_home + "/utils/bsu"; }
 
-std::string bsuDirectory(const std::string& fmw_home) { return fmw_home + "/utils/bsu"; }
-
-std::string downloadDirectory(const std::string& fmw_home) {
-  return bsuDirectory(fmw_home) + "/cache_dir";
+std::string DownloadDirectory(const std::string& fmw_home) {
+  return Directory(fmw_home) + "/cache_dir";
 }
+
+namespace {
 
 // bsu.sh must be started from its own directory. The shell text is fixed: the directory and
 // the arguments travel as positional parameters, so no value from the platform model is ever
@@ -33,7 +33,7 @@ std::string downloadDirectory(const std::string& fmw_home) {
 std::vector<std::string> bsuCommand(const std::string& fmw_home,
                                     const std::vector<std::string>& bsuArgs) {
   std::vector<std::string> args = {"-c", "cd -- \"$1\" || exit 1; shift; exec ./bsu.sh \"$@\"",
-                                   "sh", bsuDirectory(fmw_home)};
+                                   "sh", Directory(fmw_home)};
   args.insert(args.end(), bsuArgs.begin(), bsuArgs.end());
   return args;
 }
@@ -58,12 +58,12 @@ std::string firstWordAfterMarker(const std::string& text, size_t pos, size_t lin
 }  // namespace
 
 void Unzip(const std::string& /*id*/, const std::string& file, const std::string& fmw_home) {
-  runner->Run("unzip", {"-o", file, "-d", downloadDirectory(fmw_home)});
+  runner->Run("unzip", {"-o", file, "-d", DownloadDirectory(fmw_home)});
 }
 
 void Run(const std::string& id, const std::string& home, const std::string& fmw_home) {
   runner->Run(kShell, bsuCommand(fmw_home,
-                                 {"-install", "-patch_download_dir=" + downloadDirectory(fmw_home),
+                                 {"-install", "-patch_download_dir=" + DownloadDirectory(fmw_home),
                                   "-patchlist=" + id, "-prod_dir=" + home}));
 }
 

@@ -32,6 +32,11 @@ extern Runner* runner;
 // Middleware 11 home; OPatch does everything else.
 bool UsesSmartUpdate(const std::string& nodeTemplateID, const std::string& version);
 
+// <fmw_home>/utils/bsu, where every Smart Update command starts, and its download directory
+// <fmw_home>/utils/bsu/cache_dir.
+std::string Directory(const std::string& fmw_home);
+std::string DownloadDirectory(const std::string& fmw_home);
+
 // Unpacks the archive `file` into <fmw_home>/utils/bsu/cache_dir, overwriting earlier files.
 void Unzip(const std::string& id, const std::string& file, const std::string& fmw_home);
 // Installs patch `id` into the product home `home` from the download directory.

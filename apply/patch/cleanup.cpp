@@ -7,6 +7,7 @@
 
 #include "apply/patch/opatch.h"
 #include "apply/patch/runner.h"
+#include "apply/patch/safety.h"
 #include "core/console.h"
 #include "core/exit.h"
 #include "core/files.h"
@@ -58,7 +59,7 @@ void emptyDirectory(const std::string& directory) {
 
 // The rm must never be pointed at an empty or root path.
 void removeTempDir() {
-  if (TempDir.empty() || std::filesystem::path(TempDir).lexically_normal() == "/") {
+  if (!UnsafeBase(TempDir).empty()) {
     core::Print(prefix + "Refusing to remove the temporary directory \"" + TempDir + "\"\n");
     throw core::Exit{255};
   }
@@ -80,22 +81,27 @@ void forEachManagedServer(const model::Model& input, bool quiet, Visit visit) {
 
 void clearServers(const model::Model& input, const std::string& adminName,
                   const std::string& domainAserverHome, const std::string& domainMserverHome,
-                  const std::string& subdirectory) {
-  if (!adminName.empty()) emptyDirectory(domainAserverHome + "/servers/" + adminName + subdirectory);
+                  ServerSubdirectory which) {
+  if (!adminName.empty()) emptyDirectory(ServerDirectory(domainAserverHome, adminName, which));
   forEachManagedServer(input, false, [&](const std::string& name) {
-    emptyDirectory(domainMserverHome + "/servers/" + name + subdirectory);
+    emptyDirectory(ServerDirectory(domainMserverHome, name, which));
   });
 }
 
 }  // namespace
 
-std::vector<std::string> ServerNamesToClean(const model::Model& input) {
-  std::vector<std::string> names;
-  std::string admin =
-      model::LoadServerFromRawJSON(model::PropertiesOf(input, "zqj.wls.AdminServer-1")).record.Name.Value;
-  if (!admin.empty()) names.push_back(admin);
-  forEachManagedServer(input, true, [&](const std::string& name) { names.push_back(name); });
-  return names;
+ServersToClean ServerNamesToClean(const model::Model& input) {
+  ServersToClean servers;
+  servers.admin = model::LoadServerFromRawJSON(model::PropertiesOf(input, "zqj.wls.AdminServer-1"))
+                      .record.Name.Value;
+  forEachManagedServer(input, true,
+                       [&](const std::string& name) { servers.managed.push_back(name); });
+  return servers;
+}
+
+std::string ServerDirectory(const std::string& domainHome, const std::string& name,
+                            ServerSubdirectory which) {
+  return domainHome + "/servers/" + name + (which == ServerSubdirectory::Tmp ? "/tmp" : "/cache");
 }
 
 void Cleanup(const model::Model& input, const std::string&, const std::string& domainAserverHome,
@@ -106,14 +112,14 @@ void Cleanup(const model::Model& input, const std::string&, const std::string& d
   if (IsTrue(clearTmp)) {
     Println({prefix + "Clear Tmp value is ", clearTmp,
              ". Hence deleting the Admin Server, Managed Server Tmp folder"});
-    clearServers(input, adminName, domainAserverHome, domainMserverHome, "/tmp");
+    clearServers(input, adminName, domainAserverHome, domainMserverHome, ServerSubdirectory::Tmp);
   } else {
     Println({prefix + "Clear Tmp value is false. Hence not deleting the Admin Server, Managed Server Tmp folder"});
   }
   if (IsTrue(clearCache)) {
     Println({prefix + "Clear Cache value is ", clearCache,
              ". Hence deleting the Admin Server, Managed Server Cache folder"});
-    clearServers(input, adminName, domainAserverHome, domainMserverHome, "/cache");
+    clearServers(input, adminName, domainAserverHome, domainMserverHome, ServerSubdirectory::Cache);
   } else {
     Println({prefix + "Clear Cache value is false. Hence not deleting the Admin Server, Managed Server Cache folder"});
   }

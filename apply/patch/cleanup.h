@@ -12,8 +12,20 @@ void Cleanup(const model::Model& input, const std::string& id, const std::string
              const std::string& domainMserverHome, const std::string& clearTmp,
              const std::string& clearCache);
 
-// The names of the servers whose directories a clean-up may empty: the admin server and the
-// managed servers "zqj.wls.ManagedServer-1" and on, up to the first without a name. Prints nothing.
-std::vector<std::string> ServerNamesToClean(const model::Model& input);
+// The servers whose directories a clean-up may empty: the admin server, below the admin server
+// domain home, and the managed servers "zqj.wls.ManagedServer-1" and on, up to the first without
+// a name, below the managed server domain home.
+struct ServersToClean {
+  std::string admin;  // empty when the platform model names no admin server
+  std::vector<std::string> managed;
+};
+
+// Prints nothing.
+ServersToClean ServerNamesToClean(const model::Model& input);
+
+// What each switch empties: <domain home>/servers/<name>/tmp or .../cache.
+enum class ServerSubdirectory { Tmp, Cache };
+std::string ServerDirectory(const std::string& domainHome, const std::string& name,
+                            ServerSubdirectory which);
 
 }  // namespace patch

@@ -20,7 +20,22 @@ namespace {
 
 const std::string prefix = "Vorq (patch agent): ";
 
-std::string opatch(const std::string& home) { return home + "/OPatch/opatch"; }
+// The paths inside an unzipped support patch bundle.
+std::string binaryPatchesDir(const std::string& tempDir, const std::string& dir) {
+  return UnzippedPatchDir(tempDir, dir) + "/binary_patches";
+}
+
+std::string patchListFile(const std::string& tempDir, const std::string& dir) {
+  return binaryPatchesDir(tempDir, dir) + "/linux64_patchlist.txt";
+}
+
+std::string genericOpatchDir(const std::string& tempDir, const std::string& dir) {
+  return UnzippedPatchDir(tempDir, dir) + "/tools/opatch/generic";
+}
+
+std::string opatchInstaller(const std::string& tempDir, const std::string& dir) {
+  return genericOpatchDir(tempDir, dir) + "/opatch_generic.jar";
+}
 
 std::vector<std::string> oracleHome(const std::string& home) { return {"ORACLE_HOME=" + home}; }
 
@@ -56,12 +71,12 @@ void ensurePrivateTempDir() {
 }
 
 void upgradeOpatch(const std::string& home, const std::string& dir) {
-  const std::string generic = TempDir + "/" + dir + "/tools/opatch/generic";
+  const std::string generic = genericOpatchDir(TempDir, dir);
   Println({"\n\n" + prefix + "*************** START OF UPGRADING OPATCH ***************"});
   Println({prefix + "Unzipping and updating opatch"});
   runner->Run("unzip", {"-qj", generic + "/*.zip", "-d", generic});
   std::string output = runner->RunNoStreamButIgnoreErrors(
-      "java", {"-jar", generic + "/opatch_generic.jar", "-silent", "oracle_home=" + home});
+      "java", {"-jar", opatchInstaller(TempDir, dir), "-silent", "oracle_home=" + home});
   logVerbose(prefix + "Output from updating opatch is " + output);
   Println({prefix + "*************** END OF UPGRADING OPATCH ***************"});
 }
@@ -92,6 +107,25 @@ std::string PatchDir(const std::string& id, const std::string& subPath) {
   return subPath.empty() ? id : subPath;
 }
 
+std::string OpatchPath(const std::string& home) { return home + "/OPatch/opatch"; }
+
+std::string UnzippedPatchDir(const std::string& tempDir, const std::string& dir) {
+  return tempDir + "/" + dir;
+}
+
+std::vector<std::string> PathsBelowTempDir(const std::string& tempDir, const model::Patch& patch) {
+  const std::string dir = PatchDir(patch.ID.Value, patch.SubPath.Value);
+  const bool bundle = IsTrue(patch.IsSpb.Value);
+  // A single patch is rolled back by its id alone, a bundle from its binary patches.
+  if (patch.Ensure.Value == "absent")
+    return bundle ? std::vector<std::string>{binaryPatchesDir(tempDir, dir)}
+                  : std::vector<std::string>{};
+  if (!bundle) return {UnzippedPatchDir(tempDir, dir)};
+  std::vector<std::string> paths = {patchListFile(tempDir, dir)};
+  if (IsTrue(patch.UpdateOpatch.Value)) paths.push_back(opatchInstaller(tempDir, dir));
+  return paths;
+}
+
 void Unzip(const std::string&, const std::string& file) {
   Println({prefix + "Unzipping patch ", file, " in ", TempDir});
   ensurePrivateTempDir();
@@ -112,10 +146,9 @@ void Run(const std::string& id, const std::string& home, const std::string& subP
   Println({prefix + "Detected Support Patch Bundle (SPB). Will use opatch napply for", dir});
   if (IsTrue(updateOpatch)) upgradeOpatch(home, dir);
   Println({prefix + "*************** START OF OPATCH - opatch napply ***************"});
-  const std::string binaryPatches = TempDir + "/" + dir + "/binary_patches";
   std::string output = runner->RunNoStreamWithOracleHomeSetAndWorkingDir(
-      opatch(home), binaryPatches, oracleHome(home),
-      {"napply", "-silent", "-oh", home, "-phBaseFile", binaryPatches + "/linux64_patchlist.txt"});
+      OpatchPath(home), binaryPatchesDir(TempDir, dir), oracleHome(home),
+      {"napply", "-silent", "-oh", home, "-phBaseFile", patchListFile(TempDir, dir)});
   logVerbose(prefix + "Output from opatch napply is:\n" + output);
   Println({prefix + "*************** END OF OPATCH - opatch napply ***************"});
 }
@@ -132,21 +165,25 @@ void Rollback(const std::string& id, const std::string& home, const std::string&
   Println({prefix + "Detected Support Bundle Patch (SPB). Will use opatch nrollback for", dir});
   Println({"\n\n" + prefix + "*************** START OF ROLLBACK - opatch nrollback ***************"});
   std::string output = runner->RunNoStreamWithOracleHomeSetAndWorkingDir(
-      opatch(home), TempDir + "/" + dir + "/binary_patches", oracleHome(home),
+      OpatchPath(home), binaryPatchesDir(TempDir, dir), oracleHome(home),
       {"nrollback", "-idFile", "rollback_patchlist.txt", "-silent"});
   logVerbose(prefix + "Output from opatch nrollback is " + output);
   Println({prefix + "*************** END OF ROLLBACK - opatch nrollback ***************"});
 }
 
 void ApplySinglePatch(const std::string& dir, const std::string& home) {
-  runner->RunWithOracleHomeSet(opatch(home), oracleHome(home), {"apply", "-silent", TempDir + "/" + dir});
+  runner->RunWithOracleHomeSet(OpatchPath(home), oracleHome(home),
+                               {"apply", "-silent", UnzippedPatchDir(TempDir, dir)});
 }
 
 void RollbackSinglePatch(const std::string& id, const std::string& home) {
-  runner->RunWithOracleHomeSet(opatch(home), oracleHome(home), {"rollback", "-id", id, "-silent"});
+  runner->RunWithOracleHomeSet(OpatchPath(home), oracleHome(home),
+                               {"rollback", "-id", id, "-silent"});
 }
 
-std::string ListInventory(const std::string& home) { return runner->RunNoStream(opatch(home), {"lsinventory"}); }
+std::string ListInventory(const std::string& home) {
+  return runner->RunNoStream(OpatchPath(home), {"lsinventory"});
+}
 
 std::vector<std::string> ParseInventory(const std::string& lsinventoryText, InventoryLines lines) {
   std::vector<std::string> ids;

@@ -37,6 +37,16 @@ std::vector<std::string> ParseInventory(const std::string& lsinventoryText,
 // The directory below TempDir that a patch archive unpacks to: subPath, or else the id.
 std::string PatchDir(const std::string& id, const std::string& subPath);
 
+// <home>/OPatch/opatch, the program of every OPatch command line.
+std::string OpatchPath(const std::string& home);
+
+// <tempDir>/<dir>, where a patch unpacked to `dir` (as PatchDir names it) is applied from.
+std::string UnzippedPatchDir(const std::string& tempDir, const std::string& dir);
+
+// The deepest paths that applying or rolling back `patch` through OPatch builds below tempDir:
+// every other path built there leads to one of these or lies beside it with a shorter name.
+std::vector<std::string> PathsBelowTempDir(const std::string& tempDir, const model::Patch& patch);
+
 // "true" in any letter case.
 bool IsTrue(const std::string& text);
 

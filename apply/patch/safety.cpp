@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <string_view>
 
 #include "apply/bsu/bsu.h"
 #include "apply/patch/cleanup.h"
@@ -19,20 +21,47 @@ namespace {
 // One component of a path, as most file systems allow it.
 constexpr size_t maxNameBytes = 255;
 
+// The JSON reader puts U+FFFD where fc.json holds bytes that are not UTF-8: no file, directory
+// or patch has the name it makes.
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+const std::string notUtf8 = "it contains U+FFFD, which stands for bytes that are not UTF-8";
+
+bool holdsReplacementCharacter(const std::string& text) {
+  return text.find(replacementCharacter) != std::string::npos;
+}
+
 bool hasBlankOrControl(const std::string& text) {
   return core::HoldsControlCharacter(text) || std::any_of(text.begin(), text.end(), [](char c) {
            return std::isspace(static_cast<unsigned char>(c));
          });
 }
 
-bool hasDotDotComponent(const std::string& path) {
+// Whether any part of the path between slashes passes `test`.
+template <class Test>
+bool anyPart(std::string_view path, Test test) {
   size_t start = 0;
   for (;;) {
     size_t slash = path.find('/', start);
-    if (path.substr(start, slash - start) == "..") return true;
-    if (slash == std::string::npos) return false;
+    if (test(path.substr(start, slash - start))) return true;
+    if (slash == std::string_view::npos) return false;
     start = slash + 1;
   }
+}
+
+bool hasDotDotComponent(const std::string& path) {
+  return anyPart(path, [](std::string_view part) { return part == ".."; });
+}
+
+// "/", "//", "/.", "/tmp/.." and the like.
+bool namesRoot(const std::string& path) {
+  const std::string normal = std::filesystem::path(path).lexically_normal().string();
+  return !normal.empty() && normal.find_first_not_of('/') == std::string::npos;
+}
+
+std::string tooLong(const std::string& path) {
+  if (path.size() >= PATH_MAX)
+    return "it is longer than the " + std::to_string(PATH_MAX - 1) + " bytes a path may have";
+  return "";
 }
 
 }  // namespace
@@ -44,6 +73,7 @@ std::string UnsafePatchId(const std::string& id) {
   if (id.find('/') != std::string::npos) return "it contains \"/\"";
   if (id.find(',') != std::string::npos) return "it contains \",\"";
   if (hasBlankOrControl(id)) return "it contains white space or control characters";
+  if (holdsReplacementCharacter(id)) return notUtf8;
   return "";
 }
 
@@ -57,8 +87,22 @@ std::string UnsafeSubPath(const std::string& subPath) {
 
 std::string UnsafePath(const std::string& path) {
   if (core::HoldsControlCharacter(path)) return "it contains control characters";
-  if (path.size() >= PATH_MAX)
-    return "it is longer than the " + std::to_string(PATH_MAX - 1) + " bytes a path may have";
+  if (holdsReplacementCharacter(path)) return notUtf8;
+  return tooLong(path);
+}
+
+std::string UnsafeBase(const std::string& directory) {
+  if (directory.empty()) return "it is empty";
+  if (namesRoot(directory)) return "it names the root directory";
+  return "";
+}
+
+std::string UnsafeLength(const std::string& path) {
+  std::string whole = tooLong(path);
+  if (!whole.empty()) return whole;
+  if (anyPart(path, [](std::string_view part) { return part.size() > maxNameBytes; }))
+    return "it has a part longer than the " + std::to_string(maxNameBytes) +
+           " bytes a file name may have";
   return "";
 }
 
@@ -67,13 +111,15 @@ std::string UnsafeArchive(const std::string& file) {
   if (file.front() == '-') return "it begins with \"-\"";
   if (file.find_first_of("*?[") != std::string::npos)
     return "it contains a wildcard character that unzip would expand: \"*\", \"?\" or \"[\"";
-  return UnsafePath(file);
+  if (std::string why = UnsafePath(file); !why.empty()) return why;
+  return UnsafeLength(file);
 }
 
 std::string UnsafeServerName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return "it is not a server directory name";
   if (name.find('/') != std::string::npos) return "it contains \"/\"";
   if (core::HoldsControlCharacter(name)) return "it contains control characters";
+  if (holdsReplacementCharacter(name)) return notUtf8;
   if (name.size() > maxNameBytes)
     return "it is longer than the " + std::to_string(maxNameBytes) + " bytes a directory name may have";
   return "";
@@ -103,23 +149,101 @@ class Refusal {
   const std::string& prefix_;
 };
 
-// The directories that a clean-up empties lie below the domain homes, one per server name.
-void checkServerDirectories(const model::Model& input, const Refusal& refusal) {
-  model::Domain domain = model::LoadDomainFromRawJSON(model::PropertiesOf(input, "zqj.wls.Domain-1")).record;
-  refusal.RefuseIfUnsafe("admin server domain home", domain.DomainAserverHome.Value,
-                         UnsafePath(domain.DomainAserverHome.Value));
-  refusal.RefuseIfUnsafe("managed server domain home", domain.DomainMserverHome.Value,
-                         UnsafePath(domain.DomainMserverHome.Value));
-  for (const std::string& name : ServerNamesToClean(input))
+void checkLength(const Refusal& refusal, const std::string& what, const std::string& path) {
+  refusal.RefuseIfUnsafe(what, path, UnsafeLength(path));
+}
+
+// A home that tool paths are built on.
+void checkHome(const Refusal& refusal, const std::string& what, const std::string& home) {
+  refusal.RefuseIfUnsafe(what, home, UnsafePath(home));
+  refusal.RefuseIfUnsafe(what, home, UnsafeBase(home));
+}
+
+// A domain home matters only where the directory of a server is built on it.
+void checkServersBelow(const Refusal& refusal, const std::string& what,
+                       const std::string& domainHome, const std::vector<std::string>& names,
+                       const std::vector<ServerSubdirectory>& cleared) {
+  if (names.empty()) return;
+  for (const std::string& name : names)
     refusal.RefuseIfUnsafe("server name", name, UnsafeServerName(name));
+  refusal.RefuseIfUnsafe(what, domainHome, UnsafeBase(domainHome));
+  for (const std::string& name : names)
+    for (ServerSubdirectory which : cleared)
+      checkLength(refusal, "server directory", ServerDirectory(domainHome, name, which));
+}
+
+// The directories that a clean-up empties lie below the domain homes, one per server name and
+// switch that is on.
+void checkServerDirectories(const model::Model& input,
+                            const std::vector<ServerSubdirectory>& cleared,
+                            const Refusal& refusal) {
+  model::Domain domain =
+      model::LoadDomainFromRawJSON(model::PropertiesOf(input, "zqj.wls.Domain-1")).record;
+  const std::string& adminHome = domain.DomainAserverHome.Value;
+  const std::string& managedHome = domain.DomainMserverHome.Value;
+  refusal.RefuseIfUnsafe("admin server domain home", adminHome, UnsafePath(adminHome));
+  refusal.RefuseIfUnsafe("managed server domain home", managedHome, UnsafePath(managedHome));
+  const ServersToClean servers = ServerNamesToClean(input);
+  std::vector<std::string> admin;
+  if (!servers.admin.empty()) admin.push_back(servers.admin);
+  checkServersBelow(refusal, "admin server domain home", adminHome, admin, cleared);
+  checkServersBelow(refusal, "managed server domain home", managedHome, servers.managed, cleared);
+}
+
+bool applies(const model::Patch& patch) { return patch.Ensure.Value != "absent"; }
+
+// Everything of one patch that becomes a path or a tool argument, and the paths built from it.
+void checkPatch(const Refusal& refusal, const sort::PatchToApply& p, const std::string& tempDir,
+                const std::string& fmwHome, const std::string& version) {
+  const model::Patch& details = p.Details;
+  refusal.RefuseIfUnsafe("patch id", details.ID.Value, UnsafePatchId(details.ID.Value));
+  refusal.RefuseIfUnsafe("subPath", details.SubPath.Value, UnsafeSubPath(details.SubPath.Value));
+  if (applies(details) || UnzipsBeforeRollback(details))
+    refusal.RefuseIfUnsafe("patch file", details.File.Value, UnsafeArchive(details.File.Value));
+  if (p.Home.empty()) refusal.Refuse("home of patch", details.ID.Value, "the home is empty");
+  checkHome(refusal, "home", p.Home);
+  if (bsu::UsesSmartUpdate(p.ProductID, version)) {
+    if (fmwHome.empty())
+      refusal.Refuse("Fusion Middleware home for patch", details.ID.Value, "the home is empty");
+    checkHome(refusal, "Fusion Middleware home", fmwHome);
+    checkLength(refusal, "Smart Update path",
+                applies(details) ? bsu::DownloadDirectory(fmwHome) : bsu::Directory(fmwHome));
+  } else {
+    checkLength(refusal, "OPatch path", OpatchPath(p.Home));
+  }
+  // Whichever tool applies the patch: the SPARC edition removes <tempDir>/<id> after each.
+  for (const std::string& path : PathsBelowTempDir(tempDir, details))
+    checkLength(refusal, "path of the unzipped patch", path);
+}
+
+// The clean-up after each applied patch empties what its switches name.
+std::vector<ServerSubdirectory> clearedAfterApplying(const sort::PatchGraph& graph) {
+  bool tmp = false, cache = false;
+  for (const sort::PatchToApply& p : graph) {
+    if (!applies(p.Details)) continue;
+    tmp |= IsTrue(p.Details.ClearTmp.Value);
+    cache |= IsTrue(p.Details.ClearCache.Value);
+  }
+  std::vector<ServerSubdirectory> cleared;
+  if (tmp) cleared.push_back(ServerSubdirectory::Tmp);
+  if (cache) cleared.push_back(ServerSubdirectory::Cache);
+  return cleared;
 }
 
 }  // namespace
 
-void CheckBeforeInventory(const std::string& home, const std::string& fmwHome, const std::string& prefix) {
+void CheckBeforeInventory(const std::string& home, const std::string& fmwHome,
+                          const std::string& nodeTemplateID, const std::string& version,
+                          const std::string& prefix) {
   const Refusal refusal(prefix);
-  refusal.RefuseIfUnsafe("home", home, UnsafePath(home));
-  refusal.RefuseIfUnsafe("Fusion Middleware home", fmwHome, UnsafePath(fmwHome));
+  checkHome(refusal, "home", home);
+  if (bsu::UsesSmartUpdate(nodeTemplateID, version)) {
+    checkHome(refusal, "Fusion Middleware home", fmwHome);
+    checkLength(refusal, "Smart Update path", bsu::Directory(fmwHome));
+  } else {
+    refusal.RefuseIfUnsafe("Fusion Middleware home", fmwHome, UnsafePath(fmwHome));
+    checkLength(refusal, "OPatch path", OpatchPath(home));
+  }
 }
 
 void ProductHomes::Add(const std::string& nodeTemplateID, const std::string& home) {
@@ -134,23 +258,9 @@ void CheckBeforeChanges(const sort::PatchGraph& graph, const model::Model& input
   if (graph.empty()) return;
   const Refusal refusal(prefix);
   if (tempDir.empty()) refusal.Refuse("temporary directory", tempDir, "it is empty");
-  bool clearsServers = false;
-  for (const sort::PatchToApply& p : graph) {
-    const model::Patch& details = p.Details;
-    refusal.RefuseIfUnsafe("patch id", details.ID.Value, UnsafePatchId(details.ID.Value));
-    refusal.RefuseIfUnsafe("subPath", details.SubPath.Value, UnsafeSubPath(details.SubPath.Value));
-    if (details.Ensure.Value != "absent" || UnzipsBeforeRollback(details))
-      refusal.RefuseIfUnsafe("patch file", details.File.Value, UnsafeArchive(details.File.Value));
-    if (p.Home.empty()) refusal.Refuse("home of patch", details.ID.Value, "the home is empty");
-    refusal.RefuseIfUnsafe("home", p.Home, UnsafePath(p.Home));
-    if (bsu::UsesSmartUpdate(p.ProductID, version)) {
-      if (fmwHome.empty()) refusal.Refuse("Fusion Middleware home for patch", details.ID.Value, "the home is empty");
-      refusal.RefuseIfUnsafe("Fusion Middleware home", fmwHome, UnsafePath(fmwHome));
-    }
-    if (details.Ensure.Value != "absent")
-      clearsServers |= IsTrue(details.ClearTmp.Value) || IsTrue(details.ClearCache.Value);
-  }
-  if (clearsServers) checkServerDirectories(input, refusal);
+  for (const sort::PatchToApply& p : graph) checkPatch(refusal, p, tempDir, fmwHome, version);
+  const std::vector<ServerSubdirectory> cleared = clearedAfterApplying(graph);
+  if (!cleared.empty()) checkServerDirectories(input, cleared, refusal);
 }
 
 }  // namespace patch

@@ -41,7 +41,7 @@ bool Exists(const std::string& id, const std::string& home) {
 }
 
 void Cleanup(const std::string& id) {
-  patch::runner->Run("rm", {"-rf", patch::TempDir + "/" + id});
+  patch::runner->Run("rm", {"-rf", patch::UnzippedPatchDir(patch::TempDir, id)});
 }
 
 }  // namespace sparc_patch
