@@ -16,24 +16,15 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-class AgentTest : public ::testing::Test {
+class AgentTest : public ::testing::Test, protected PatchRunDirs {
  protected:
-  TempDir scratch{"agent"};
-  fs::path work = scratch.path() / "work";
-  fs::path archives = scratch.path() / "archives";
+  AgentTest() : PatchRunDirs("agent") {}
   fs::path domain = scratch.path() / "domain";
-  OracleHome home{scratch.path() / "fmw"};
-
-  void SetUp() override {
-    fs::create_directories(work);
-    fs::create_directories(archives);
-  }
 
   std::string archive(const std::string& id) { return (archives / (id + ".zip")).string(); }
 
   PatchJson single(const std::string& id, const std::string& ensure, const std::string& prereqs = "") {
-    MakeZip(archive(id), {{id + "/etc/config/inventory.xml", "<patch id=\"" + id + "\"/>"}});
-    return {id, ensure, prereqs, archive(id), "", "", "", "false", ""};
+    return {id, ensure, prereqs, PatchArchive(id), "", "", "", "false", ""};
   }
 
   void writeModel(const std::string& version, const std::string& weblogicPatches, const std::string& soaPatches,

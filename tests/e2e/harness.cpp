@@ -107,6 +107,16 @@ void MakeZip(const fs::path& archive, const std::map<std::string, std::string>& 
   if (!result.ok) throw std::runtime_error("zip failed: " + result.err);
 }
 
+PatchRunDirs::PatchRunDirs(const std::string& label) : scratch(label) {
+  for (const fs::path& dir : {work, archives, tmp}) fs::create_directories(dir);
+}
+
+std::string PatchRunDirs::PatchArchive(const std::string& id) const {
+  const fs::path zip = archives / (id + ".zip");
+  MakeZip(zip, {{id + "/etc/config/inventory.xml", "<patch id=\"" + id + "\"/>"}});
+  return zip.string();
+}
+
 Outcome RunProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& workdir,
                const std::vector<std::string>& extraEnv) {
   const char* path = std::getenv("PATH");

@@ -61,6 +61,21 @@ std::string patchList(const std::vector<PatchJson>& patches, bool fiveKeys = fal
 // Writes a zip archive at `archive` holding `files` (relative path -> content).
 void MakeZip(const fs::path& archive, const std::map<std::string, std::string>& files);
 
+// The directories of a patch run under one scratch directory: the working directory, a folder of
+// patch archives, a temporary directory and an Oracle home with the fake tools.
+class PatchRunDirs {
+ public:
+  explicit PatchRunDirs(const std::string& label);
+  // Zips patch `id` into the archives folder the way the patch tools unpack it; returns its path.
+  std::string PatchArchive(const std::string& id) const;
+
+  TempDir scratch;
+  fs::path work = scratch.path() / "work";
+  fs::path archives = scratch.path() / "archives";
+  fs::path tmp = scratch.path() / "tmp";
+  OracleHome home{scratch.path() / "fmw"};
+};
+
 std::string ReadText(const fs::path& file);
 void WriteText(const fs::path& file, const std::string& text);
 std::vector<std::string> Lines(const std::string& text);

@@ -28,23 +28,13 @@ std::vector<fs::path> tmpEntriesOfGroup(gid_t group) {
   return found;
 }
 
-class Invocation : public ::testing::Test {
+class Invocation : public ::testing::Test, protected PatchRunDirs {
  protected:
-  TempDir scratch{"invocation"};
-  fs::path work = scratch.path() / "work";
-  fs::path archives = scratch.path() / "archives";
-  fs::path tmp = scratch.path() / "tmp";
-  OracleHome home{scratch.path() / "fmw"};
-
-  void SetUp() override {
-    for (const fs::path& dir : {work, archives, tmp}) fs::create_directories(dir);
-  }
+  Invocation() : PatchRunDirs("invocation") {}
 
   PatchJson single(const std::string& id, const std::string& ensure,
                    const std::string& prereqs = "") {
-    fs::path zip = archives / (id + ".zip");
-    MakeZip(zip, {{id + "/etc/config/inventory.xml", "<patch id=\"" + id + "\"/>"}});
-    return {id, ensure, prereqs, zip.string(), "", "", "", "false", ""};
+    return {id, ensure, prereqs, PatchArchive(id), "", "", "", "false", ""};
   }
 
   static std::string nodeTemplate(const std::string& id, const std::string& name,

@@ -24,25 +24,18 @@ std::string pathOfLength(const fs::path& base, size_t bytes) {
   return path;
 }
 
-class SafetyTest : public ::testing::Test {
+class SafetyTest : public ::testing::Test, protected PatchRunDirs {
  protected:
-  TempDir scratch{"safety"};
-  fs::path work = scratch.path() / "work";
-  fs::path archives = scratch.path() / "archives";
-  fs::path tmp = scratch.path() / "tmp";
+  SafetyTest() : PatchRunDirs("safety") {}
   fs::path domain = scratch.path() / "domain";
-  OracleHome home{scratch.path() / "fmw"};
 
   void SetUp() override {
-    for (const fs::path& dir : {work, archives, tmp}) fs::create_directories(dir);
     WriteText(domain / "servers" / "AdminServer" / "tmp" / "t.lok", "x");
     home.SetInventory({"OLD"});
   }
 
   PatchJson single(const std::string& id, const std::string& ensure) {
-    const std::string archive = (archives / (id + ".zip")).string();
-    MakeZip(archive, {{id + "/etc/config/inventory.xml", "<patch id=\"" + id + "\"/>"}});
-    return {id, ensure, "", archive, "", "", "", "false", ""};
+    return {id, ensure, "", PatchArchive(id), "", "", "", "false", ""};
   }
 
   // OLD to remove and A to apply, on a 12 home whose domain has an admin server and one managed

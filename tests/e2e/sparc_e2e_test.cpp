@@ -10,24 +10,14 @@
 namespace e2e {
 namespace {
 
-class SparcTest : public ::testing::Test {
+class SparcTest : public ::testing::Test, protected PatchRunDirs {
  protected:
-  TempDir scratch{"sparc"};
-  fs::path work = scratch.path() / "work";
-  fs::path archives = scratch.path() / "archives";
-  fs::path tmp = scratch.path() / "tmp";
-  OracleHome home{scratch.path() / "fmw"};
-
-  void SetUp() override {
-    for (const fs::path& dir : {work, archives, tmp}) fs::create_directories(dir);
-  }
+  SparcTest() : PatchRunDirs("sparc") {}
 
   PatchJson single(const std::string& id, const std::string& ensure,
                    const std::string& prereqs = "") {
-    fs::path zip = archives / (id + ".zip");
-    MakeZip(zip, {{id + "/etc/config/inventory.xml", "<patch id=\"" + id + "\"/>"}});
     // Keys the SPARC edition does not know are read past.
-    return {id, ensure, prereqs, zip.string(), "TRUE", "", "sub", "true", "true", "d " + id};
+    return {id, ensure, prereqs, PatchArchive(id), "TRUE", "", "sub", "true", "true", "d " + id};
   }
 
   std::string fmwEntry(const fs::path& fmwHome, const std::string& version) {
