@@ -2,6 +2,7 @@
 // node templates decoded, then every product's properties decoded as the runsheet builders do.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <string>
 
 #include "apply/model/model.h"
@@ -78,11 +79,38 @@ void BM_ParseAndLookUpManyKeys(benchmark::State& state) {
   state.SetComplexityN(keys);
 }
 
+// A platform model whose node templates are named by all 65,536 case variants of one 16-letter
+// key (about 2 MB): keys that differ in case only are read as quickly as distinct ones.
+std::string caseVariantsModel() {
+  const std::string name = "managedserverone";
+  std::string text = R"({"data":{"nodeTemplates":{)";
+  for (unsigned variant = 0; variant < (1u << name.size()); ++variant) {
+    std::string key = name;
+    for (size_t i = 0; i < key.size(); ++i) {
+      if (variant >> i & 1)
+        key[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[i])));
+    }
+    text += (variant ? ",\"" : "\"") + key + R"(":{"name":"s)" + std::to_string(variant) + R"("})";
+  }
+  return text + "}}}";
+}
+
+void BM_ReadCaseVariantsOfOneKey(benchmark::State& state) {
+  const std::string text = caseVariantsModel();
+  for (auto _ : state) {
+    model::Decoded<model::Model> decoded = model::DecodePlatformModel(text);
+    if (decoded.record.Data.NodeTemplates.size() != 65536)
+      state.SkipWithError("a node template was lost");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(BM_ReadAndDecodePlatformModel)
     ->ArgsProduct({{25000, 100000, 400000}, {static_cast<int>(Servers::Named), static_cast<int>(Servers::Introspected)}})
     ->ArgNames({"nodeTemplates", "introspectedServers"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndLookUpManyKeys)->Arg(25000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ReadCaseVariantsOfOneKey)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

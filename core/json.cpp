@@ -1,9 +1,14 @@
 #include "core/json.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace core::json {
 
@@ -76,52 +81,160 @@ struct BigNumber {
   std::string text;
 };
 
-// The text as nlohmann-json is given it: bytes that are not valid UTF-8 replaced by U+FFFD, and
-// numbers beyond a double by 0, their text set aside for the tree builder to put back. Only a
-// well-formed number outside strings is replaced, so text that is not JSON stays so.
+// A stretch of the text that nlohmann-json is given otherwise: a byte that is not valid UTF-8, as
+// U+FFFD, or a number beyond a double, as 0.
+struct Replacement {
+  size_t from;
+  size_t to;
+  std::optional<size_t> numberOrdinal;  // the number's place among the document's numbers
+
+  std::string_view with() const { return numberOrdinal ? "0" : kReplacementCharacter; }
+};
+
+// The replacements in a text, in order. Only a well-formed number outside strings is replaced, so
+// text that is not JSON stays so.
+class Replacements {
+ public:
+  explicit Replacements(std::string_view text) : text_(text) {}
+
+  std::optional<Replacement> Next() {
+    while (i_ < text_.size()) {
+      const size_t from = i_;
+      char c = text_[i_];
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        size_t length = validUtf8Length(text_.substr(i_));
+        i_ += length == 0 ? 1 : length;
+        if (length == 0) return Replacement{from, i_, std::nullopt};
+      } else if (inString_) {
+        inString_ = c != '"';
+        i_ += c == '\\' ? 2 : 1;
+      } else if (c == '-' || isDigit(c)) {
+        while (i_ < text_.size() && isNumberCharacter(text_[i_])) ++i_;
+        std::string_view token = text_.substr(from, i_ - from);
+        if (isJsonNumber(token)) {
+          const size_t ordinal = numbers_++;
+          if (isBeyondDouble(token)) return Replacement{from, i_, ordinal};
+        }
+      } else {
+        inString_ = c == '"';
+        ++i_;
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::string_view text_;
+  size_t i_ = 0;
+  bool inString_ = false;
+  size_t numbers_ = 0;
+};
+
+// How nlohmann-json quotes the last text it read in an error: control characters as <U+00XX>,
+// other bytes as they are. Shown here with bytes that are not valid UTF-8 as U+FFFD, as they are
+// read.
+size_t quotedLength(char c) { return static_cast<unsigned char>(c) <= 0x1F ? 8 : 1; }
+
+std::string quoteAsRead(std::string_view text) {
+  std::string quoted;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (quotedLength(text[i]) > 1) {
+      std::array<char, 9> escape{};
+      std::snprintf(escape.data(), escape.size(), "<U+%.4X>",
+                    static_cast<unsigned char>(text[i++]));
+      quoted += escape.data();
+      continue;
+    }
+    size_t length = validUtf8Length(text.substr(i));
+    quoted += length == 0 ? kReplacementCharacter : text.substr(i, length);
+    i += length == 0 ? 1 : length;
+  }
+  return quoted;
+}
+
+std::string lastReadPart(std::string_view quoted) {
+  return "; last read: '" + std::string(quoted) + "'";
+}
+
+// The text as nlohmann-json is given it, with the numbers beyond a double set aside for the tree
+// builder to put back; and nlohmann-json's errors about it told of the text as written.
 class Preparation {
  public:
   explicit Preparation(std::string_view text) : original_(text) {
-    bool inString = false;
-    size_t numbers = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-      char c = text[i];
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        size_t length = validUtf8Length(text.substr(i));
-        if (length == 0) replace(i, i + 1, kReplacementCharacter);
-        i += length == 0 ? 1 : length;
-      } else if (inString) {
-        inString = c != '"';
-        i += c == '\\' ? 2 : 1;
-      } else if (c == '-' || isDigit(c)) {
-        size_t end = i;
-        while (end < text.size() && isNumberCharacter(text[end])) ++end;
-        std::string_view token = text.substr(i, end - i);
-        if (isJsonNumber(token)) {
-          if (isBeyondDouble(token)) {
-            bigNumbers_.push_back({numbers, std::string(token)});
-            replace(i, end, "0");
-          }
-          ++numbers;
-        }
-        i = end;
-      } else {
-        inString = c == '"';
-        ++i;
-      }
+    Replacements replacements(text);
+    while (std::optional<Replacement> replacement = replacements.Next()) {
+      const std::string_view replaced =
+          text.substr(replacement->from, replacement->to - replacement->from);
+      if (replacement->numberOrdinal)
+        bigNumbers_.push_back({*replacement->numberOrdinal, std::string(replaced)});
+      rewritten_.append(text.substr(copiedUpTo_, replacement->from - copiedUpTo_));
+      rewritten_.append(replacement->with());
+      copiedUpTo_ = replacement->to;
     }
     if (!rewritten_.empty()) rewritten_.append(text.substr(copiedUpTo_));
   }
 
   std::string_view Text() const { return rewritten_.empty() ? original_ : std::string_view(rewritten_); }
-  std::vector<BigNumber>& BigNumbers() { return bigNumbers_; }
+  const std::vector<BigNumber>& BigNumbers() const { return bigNumbers_; }
+
+  // nlohmann-json's `message` about an error `offset` bytes into the text it was given, where it
+  // last read what it quotes as `lastRead`, with the column and the quoted text of the text as
+  // written.
+  std::string AsWritten(std::string message, size_t offset, std::string_view lastRead) const {
+    if (rewritten_.empty()) return message;
+    restateLastRead(message, offset, lastRead);
+    restateColumn(message, offset);
+    return message;
+  }
 
  private:
-  void replace(size_t from, size_t to, std::string_view with) {
-    rewritten_.append(original_.substr(copiedUpTo_, from - copiedUpTo_));
-    rewritten_.append(with);
-    copiedUpTo_ = to;
+  // nlohmann-json quotes the bytes it read since the start of the last string or number, up to
+  // `offset`.
+  void restateLastRead(std::string& message, size_t offset, std::string_view lastRead) const {
+    const std::string part = lastReadPart(lastRead);
+    const size_t at = message.find(part);
+    if (at == std::string::npos) return;
+    const size_t end = std::min(offset, rewritten_.size());
+    size_t start = end;
+    size_t quoted = 0;
+    while (start > 0 && quoted < lastRead.size()) quoted += quotedLength(rewritten_[--start]);
+    if (quoted != lastRead.size()) return;
+    const size_t from = originalOffset(start);
+    message.replace(at, part.size(),
+                    lastReadPart(quoteAsRead(original_.substr(from, originalOffset(end) - from))));
+  }
+
+  // nlohmann-json counts the column in bytes from the start of the line up to `offset`.
+  void restateColumn(std::string& message, size_t offset) const {
+    constexpr std::string_view kColumn = ", column ";
+    const size_t at = std::string_view(message).substr(0, message.find(": ")).find(kColumn);
+    if (at == std::string::npos) return;
+    const size_t digits = at + kColumn.size();
+    size_t column = 0;
+    auto [digitsEnd, error] =
+        std::from_chars(message.data() + digits, message.data() + message.size(), column);
+    if (error != std::errc() || column > offset) return;
+    const size_t asWritten = originalOffset(offset) - originalOffset(offset - column);
+    message.replace(digits, static_cast<size_t>(digitsEnd - (message.data() + digits)),
+                    std::to_string(asWritten));
+  }
+
+  // The offset in the text as written of `offset` in the text nlohmann-json was given; within a
+  // replacement, the end of the stretch it replaced. Found again from the text as written, as
+  // errors are rare and a list of the replacements would cost memory in every reading.
+  size_t originalOffset(size_t offset) const {
+    size_t originalEnd = 0;   // of the replacements before `offset`
+    size_t rewrittenEnd = 0;  // the same in the text given
+    Replacements replacements(original_);
+    while (std::optional<Replacement> replacement = replacements.Next()) {
+      const size_t rewrittenFrom = rewrittenEnd + (replacement->from - originalEnd);
+      if (offset <= rewrittenFrom) break;
+      originalEnd = replacement->to;
+      rewrittenEnd = rewrittenFrom + replacement->with().size();
+      if (offset < rewrittenEnd) return originalEnd;
+    }
+    return originalEnd + (offset - rewrittenEnd);
   }
 
   std::string_view original_;
@@ -135,7 +248,7 @@ class Preparation {
 // later value.
 class TreeBuilder {
  public:
-  TreeBuilder(Value& root, std::vector<BigNumber> bigNumbers) : root_(root), bigNumbers_(std::move(bigNumbers)) {}
+  TreeBuilder(Value& root, const Preparation& prepared) : root_(root), prepared_(prepared) {}
 
   bool null() { return add(nullptr); }
   bool boolean(bool value) { return add(value); }
@@ -152,8 +265,9 @@ class TreeBuilder {
     slot_ = &open_.back()->get_ref<Value::object_t&>()[std::move(key)];
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    error_ = error.what();
+  bool parse_error(std::size_t offset, const std::string& lastRead,
+                   const nlohmann::detail::exception& error) {
+    error_ = prepared_.AsWritten(error.what(), offset, lastRead);
     return false;
   }
 
@@ -180,9 +294,10 @@ class TreeBuilder {
   }
   template <class Number>
   bool number(Number value) {
+    const std::vector<BigNumber>& bigNumbers = prepared_.BigNumbers();
     size_t ordinal = numbers_++;
-    if (nextBig_ == bigNumbers_.size() || bigNumbers_[nextBig_].ordinal != ordinal) return add(value);
-    const std::string& text = bigNumbers_[nextBig_++].text;
+    if (nextBig_ == bigNumbers.size() || bigNumbers[nextBig_].ordinal != ordinal) return add(value);
+    const std::string& text = bigNumbers[nextBig_++].text;
     return add(Value::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kBigNumberSubtype));
   }
   bool open(Value&& container) {
@@ -199,9 +314,9 @@ class TreeBuilder {
   }
 
   Value& root_;
+  const Preparation& prepared_;
   std::vector<Value*> open_;  // the containers being filled, innermost last
   Value* slot_ = nullptr;     // the member the next value of an object goes to
-  std::vector<BigNumber> bigNumbers_;
   size_t nextBig_ = 0;
   size_t numbers_ = 0;
   std::string error_;
@@ -212,7 +327,7 @@ class TreeBuilder {
 Value Parse(std::string_view text) {
   Preparation prepared(text);
   Value root;
-  TreeBuilder builder(root, std::move(prepared.BigNumbers()));
+  TreeBuilder builder(root, prepared);
   if (!Value::sax_parse(prepared.Text(), &builder)) throw ParseError(builder.Error());
   return root;
 }
@@ -283,6 +398,17 @@ const char* typeName(const Value& value) {
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
+// FNV-1a over the bytes of `key`, each taken through `byteOf`.
+template <class ByteOf>
+std::uint64_t fnv1a(std::string_view key, ByteOf byteOf) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : key) {
+    hash ^= static_cast<unsigned char>(byteOf(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
 }  // namespace
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -293,14 +419,11 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::uint64_t FoldedHash(std::string_view key) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (char c : key) {
-    hash ^= static_cast<unsigned char>(lower(c));
-    hash *= 1099511628211ull;
-  }
-  return hash;
+std::uint64_t ExactHash(std::string_view key) {
+  return fnv1a(key, [](char c) { return c; });
 }
+
+std::uint64_t FoldedHash(std::string_view key) { return fnv1a(key, lower); }
 
 std::string Quote(std::string_view text) {
   std::string out;

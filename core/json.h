@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -22,15 +23,89 @@ namespace core::json {
 // Compares ASCII letters without regard to case; other bytes must be equal.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
+// A hash of `key` as written, for exact lookups.
+std::uint64_t ExactHash(std::string_view key);
+
 // A hash of `key` with its ASCII letters taken in lower case: keys that differ in case only
-// hash alike, so that one index serves exact lookups and lookups without regard to case.
+// hash alike, for lookups without regard to case.
 std::uint64_t FoldedHash(std::string_view key);
 
+namespace detail {
+
+// Member positions by a hash of their keys, in open addressing: one flat vector of slots, a power
+// of two long and at most half taken, so that an object of many members costs no allocation per
+// member and runs of taken slots stay short. Positions are never taken out one by one (the table
+// is filled anew instead), so a key's slot lies in the run from its hash's home slot up to the
+// next free slot.
+class PositionTable {
+ public:
+  static constexpr size_t kMaxPositions = (size_t{1} << 31) - 1;
+
+  // Half the key's hash and a 31-bit position, so that a slot takes 8 bytes; and a mark for the
+  // owner's use.
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t position : 31 = kMaxPositions;  // kMaxPositions when free
+    std::uint32_t marked : 1 = 0;
+
+    bool taken() const { return position != kMaxPositions; }
+    void take(std::uint64_t hash, size_t newPosition) {
+      tag = tagOf(hash);
+      position = static_cast<std::uint32_t>(newPosition);
+    }
+  };
+
+  bool empty() const { return slots_.empty(); }
+  void clear() { slots_.clear(); }
+  // All slots free, enough of them for `members` positions.
+  void reset(size_t members) {
+    size_t slotCount = 1;
+    while (slotCount < 4 * members) slotCount *= 2;
+    slots_.assign(slotCount, Slot{});
+  }
+  // Whether `members` positions fit without filling the table anew.
+  bool fits(size_t members) const { return 2 * members <= slots_.size(); }
+
+  // The slot holding a position under `hash` for which `matches` holds, or else the free slot
+  // that ends the run, where such a position would go.
+  template <class Matches>
+  const Slot& slotFor(std::uint64_t hash, Matches matches) const {
+    const size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = tagOf(hash);
+    size_t slot = static_cast<size_t>(hash ^ tag) & mask;
+    while (slots_[slot].taken() && !(slots_[slot].tag == tag && matches(slots_[slot].position)))
+      slot = (slot + 1) & mask;
+    return slots_[slot];
+  }
+  template <class Matches>
+  Slot& slotFor(std::uint64_t hash, Matches matches) {
+    return const_cast<Slot&>(std::as_const(*this).slotFor(hash, matches));
+  }
+
+ private:
+  static std::uint32_t tagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
+  std::vector<Slot> slots_;
+};
+
+// How keys are matched: as written, or without regard to the case of ASCII letters.
+struct ExactKeys {
+  static std::uint64_t Hash(std::string_view key) { return ExactHash(key); }
+  static bool Equal(std::string_view a, std::string_view b) { return a == b; }
+};
+struct FoldedKeys {
+  static std::uint64_t Hash(std::string_view key) { return FoldedHash(key); }
+  static bool Equal(std::string_view a, std::string_view b) { return EqualsIgnoringCase(a, b); }
+};
+
+}  // namespace detail
+
 // The members of a JSON object in the order they were added, for nlohmann::basic_json's object
-// type. Adding and finding a key take constant time: small objects are searched in place, larger
-// ones through a hash index of member positions (open addressing in one flat table, so that an
-// object of many members costs no allocation per member). A key added again keeps its first
-// position.
+// type. Adding a key and finding it, exactly or without regard to case, take constant time
+// whatever the keys: small objects are searched in place, larger ones through an index of member
+// positions by key folded to lower case, which holds for each folded key the member a lookup
+// without regard to case picks, and, for the keys that fold alike, a second one by exact key. A
+// key added again keeps its first position.
 // Keys are not const in the list, so that growing it moves members instead of copying them
 // whole; nlohmann::basic_json hands them out read-only.
 template <class Key, class T, class IgnoredLess = std::less<Key>,
@@ -65,10 +140,13 @@ class InsertionOrderedMap {
   const_iterator cend() const noexcept { return members_.cend(); }
   size_type size() const noexcept { return members_.size(); }
   bool empty() const noexcept { return members_.empty(); }
-  size_type max_size() const noexcept { return members_.max_size(); }
+  size_type max_size() const noexcept {
+    return std::min<size_type>(members_.max_size(), detail::PositionTable::kMaxPositions);
+  }
   void clear() noexcept {
     members_.clear();
-    slots_.clear();
+    folded_.clear();
+    shared_.clear();
   }
 
   iterator find(std::string_view key) { return begin() + positionOf(key); }
@@ -78,20 +156,24 @@ class InsertionOrderedMap {
   // The member for `key`: the exact match, or else the last member whose key differs from it in
   // letter case only.
   const_iterator findIgnoringCase(std::string_view key) const {
-    size_type exact = positionOf(key);
-    if (exact < size()) return cbegin() + exact;
-    size_type folded = size();
-    forEachCandidate(key, [&](size_type position) {
-      if (EqualsIgnoringCase(members_[position].first, key) && (folded == size() || position > folded))
-        folded = position;
-    });
-    return cbegin() + folded;
+    if (folded_.empty()) {
+      size_type exact = scan<detail::ExactKeys>(key);
+      return cbegin() + (exact < size() ? exact : scan<detail::FoldedKeys>(key));
+    }
+    const Slot& group = groupOf(key);
+    if (!group.taken()) return cend();
+    if (group.marked && keyAt(group.position) != key) {
+      size_type exact = sharedPositionOf(key);
+      if (exact < size()) return cbegin() + exact;
+    }
+    return cbegin() + group.position;
   }
 
   template <class K, class... Args>
   std::pair<iterator, bool> emplace(K&& key, Args&&... args) {
     size_type position = positionOf(key);
     if (position < size()) return {begin() + position, false};
+    if (size() == max_size()) throw std::length_error("JSON object of too many members");
     members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
                           std::forward_as_tuple(std::forward<Args>(args)...));
     indexLast();
@@ -128,36 +210,49 @@ class InsertionOrderedMap {
   }
 
  private:
-  // Below this size a scan is as quick as the index and costs no memory.
+  // Below this size a scan is as quick as the indexes and costs no memory.
   static constexpr size_type kIndexedFrom = 16;
 
-  // Calls `visit` with the position of every member whose key may equal `key` without regard
-  // to case. Keys that hash alike sit in one run of slots from their hash's home slot up to the
-  // next free slot, since members are never taken out of the index one by one.
-  template <class Visit>
-  void forEachCandidate(std::string_view key, Visit visit) const {
-    if (slots_.empty()) {
-      for (size_type position = 0; position < size(); ++position) visit(position);
-      return;
-    }
-    const std::uint64_t hash = FoldedHash(key);
-    for (size_type slot = homeSlot(hash); slots_[slot].taken(); slot = nextSlot(slot)) {
-      if (slots_[slot].hash == hash) visit(slots_[slot].position);
-    }
-  }
+  using Slot = detail::PositionTable::Slot;
+
+  std::string_view keyAt(size_type position) const { return members_[position].first; }
 
   size_type positionOf(std::string_view key) const {
-    size_type found = size();
-    forEachCandidate(key, [&](size_type position) {
-      if (members_[position].first == key) found = position;
-    });
-    return found;
+    if (folded_.empty()) return scan<detail::ExactKeys>(key);
+    const Slot& group = groupOf(key);
+    if (!group.taken()) return size();
+    if (group.marked) return sharedPositionOf(key);
+    return keyAt(group.position) == key ? group.position : size();
+  }
+
+  // The position of the last member whose key `Keys` match with `key`, found by a scan.
+  template <class Keys>
+  size_type scan(std::string_view key) const {
+    for (size_type position = size(); position-- > 0;) {
+      if (Keys::Equal(keyAt(position), key)) return position;
+    }
+    return size();
+  }
+
+  template <class Keys>
+  auto matching(std::string_view key) const {
+    return [this, key](size_type position) { return Keys::Equal(keyAt(position), key); };
+  }
+
+  // The slot of `folded_` for the folded form of `key`.
+  const Slot& groupOf(std::string_view key) const {
+    return folded_.slotFor(detail::FoldedKeys::Hash(key), matching<detail::FoldedKeys>(key));
+  }
+
+  size_type sharedPositionOf(std::string_view key) const {
+    const Slot& slot =
+        shared_.slotFor(detail::ExactKeys::Hash(key), matching<detail::ExactKeys>(key));
+    return slot.taken() ? slot.position : size();
   }
 
   void indexLast() {
     if (size() < kIndexedFrom) return;
-    // At most half the slots are taken, so that runs of taken slots stay short.
-    if (2 * size() > slots_.size()) {
+    if (!folded_.fits(size())) {
       rebuildIndex();
       return;
     }
@@ -165,33 +260,46 @@ class InsertionOrderedMap {
   }
 
   void rebuildIndex() {
-    slots_.clear();
+    folded_.clear();
+    shared_.clear();
     if (size() < kIndexedFrom) return;
-    size_type slotCount = 1;
-    while (slotCount < 4 * size()) slotCount *= 2;
-    slots_.resize(slotCount);
+    folded_.reset(size());
     for (size_type position = 0; position < size(); ++position) addToIndex(position);
   }
 
+  // Positions are added in increasing order, so a member whose key folds like an earlier one's
+  // takes the earlier one's place in `folded_`; both go to `shared_`.
   void addToIndex(size_type position) {
-    const std::uint64_t hash = FoldedHash(members_[position].first);
-    size_type slot = homeSlot(hash);
-    while (slots_[slot].taken()) slot = nextSlot(slot);
-    slots_[slot] = {hash, position};
+    const std::string_view key = keyAt(position);
+    const std::uint64_t hash = detail::FoldedKeys::Hash(key);
+    Slot& group = folded_.slotFor(hash, matching<detail::FoldedKeys>(key));
+    if (!group.taken()) {
+      group.take(hash, position);
+      return;
+    }
+    if (!group.marked) {
+      addShared(group.position);
+      group.marked = 1;
+    }
+    addShared(position);
+    group.position = static_cast<std::uint32_t>(position);
   }
 
-  size_type homeSlot(std::uint64_t hash) const { return static_cast<size_type>(hash) & (slots_.size() - 1); }
-  size_type nextSlot(size_type slot) const { return (slot + 1) & (slots_.size() - 1); }
-
-  struct Slot {
-    static constexpr size_type kFree = static_cast<size_type>(-1);
-    std::uint64_t hash = 0;  // of the member's key folded to lower case
-    size_type position = kFree;
-    bool taken() const { return position != kFree; }
-  };
+  void addShared(size_type position) {
+    // As many slots as `folded_` at least, so that it fits as long as that does.
+    if (shared_.empty()) shared_.reset(size());
+    const std::string_view key = keyAt(position);
+    const std::uint64_t hash = detail::ExactKeys::Hash(key);
+    shared_.slotFor(hash, matching<detail::ExactKeys>(key)).take(hash, position);
+  }
 
   Members members_;
-  std::vector<Slot> slots_;  // empty below kIndexedFrom members; otherwise a power of two long
+  // Empty below kIndexedFrom members. For each key folded to lower case, the last member with it:
+  // the member a lookup without regard to case picks unless another has the key as it is asked
+  // for. Marked when more than one member has it.
+  detail::PositionTable folded_;
+  // The members of the marked folded keys, by exact key; empty while there are none.
+  detail::PositionTable shared_;
 };
 
 // Objects keep their members in document order, so that records written through Value come

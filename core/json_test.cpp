@@ -145,6 +145,51 @@ TEST(Parse, BytesThatAreNotUtf8AreReadAsReplacementCharacters) {
   EXPECT_THROW(Parse("[\xff]"), ParseError);
 }
 
+struct ParseErrorCase {
+  std::string text;
+  std::string where;  // line and column
+  std::string what;   // after "syntax error while parsing "
+};
+
+TEST(Parse, ErrorsPointIntoTheTextAsWritten) {
+  const std::string invalid = "\xff";
+  const std::string shown = "\xEF\xBF\xBD";  // how an invalid byte is quoted: as it is read
+  const std::string soh =
+      "invalid string: control character U+0001 (SOH) must be escaped to \\u0001";
+  const std::string stx =
+      "invalid string: control character U+0002 (STX) must be escaped to \\u0002";
+  const ParseErrorCase cases[] = {
+      {"[1, tru]", "line 1, column 8", "value - invalid literal; last read: '1, tru]'"},
+      {"[\"a\",\n \"\x01\"]", "line 2, column 3", "value - " + soh + "; last read: '\"<U+0001>'"},
+      {"[\"" + invalid + "\", tru]", "line 1, column 10",
+       "value - invalid literal; last read: '\"" + shown + "\", tru]'"},
+      {"[" + invalid + "]", "line 1, column 2",
+       "value - invalid literal; last read: '[" + shown + "'"},
+      {"[\"ab" + invalid + "\x01\"]", "line 1, column 6",
+       "value - " + soh + "; last read: '\"ab" + shown + "<U+0001>'"},
+      {"[1e999, tru]", "line 1, column 12", "value - invalid literal; last read: '1e999, tru]'"},
+      {"[\"" + invalid + invalid + "\",1e999,-1E400,\"x" + invalid + "\x02", "line 1, column 23",
+       "value - " + stx + "; last read: '\"x" + shown + "<U+0002>'"},
+      {"{\"a\":\"" + invalid + "\",\n\"b\":[1e999],\n\"c\":\"" + invalid + "\",\"d\":1e999 tru}",
+       "line 3, column 22", "object - invalid literal; last read: '1e999 tru}'; expected '}'"},
+      {"[\"" + invalid + "\",\n tru]", "line 2, column 5",
+       "value - invalid literal; last read: '\"" + shown + "\",<U+000A> tru]'"},
+      {"[\"" + invalid, "line 1, column 4",
+       "value - invalid string: missing closing quote; last read: '\"" + shown + "'"},
+      {"[\"" + invalid + "\"", "line 1, column 5", "array - unexpected end of input; expected ']'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Parse(c.text);
+      ADD_FAILURE() << "read: " << c.text;
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.what(), "[json.exception.parse_error.101] parse error at " + c.where +
+                              ": syntax error while parsing " + c.what)
+          << c.text;
+    }
+  }
+}
+
 TEST(Decoder, FindsTheExactKeyElseTheLastThatDiffersInCaseInObjectsOfAnySize) {
   for (int count : {0, 20, 500}) {
     std::string members = numberedObject(count);
@@ -158,6 +203,68 @@ TEST(Decoder, FindsTheExactKeyElseTheLastThatDiffersInCaseInObjectsOfAnySize) {
     EXPECT_EQ(*id, "exact") << count;
     EXPECT_EQ(Decoder::Find(doc, "missing"), nullptr) << count;
   }
+}
+
+TEST(Value, KeysThatDifferInCaseOnlyStayApartInObjectsOfAnySize) {
+  for (int count : {0, 20, 500}) {
+    std::string members = numberedObject(count);
+    members.pop_back();
+    std::string separator = count ? "," : "";
+    Value doc = Parse(members + separator +
+                      R"("Name":"first","NAME":"second","Name":"again","nAmE":"third"})");
+    EXPECT_EQ(doc.size(), static_cast<size_t>(count) + 3) << count;
+    EXPECT_EQ(doc["Name"], "again") << count;
+    EXPECT_EQ(doc["NAME"], "second") << count;
+    EXPECT_FALSE(doc.contains("name")) << count;
+    EXPECT_EQ(*Decoder::Find(doc, "name"), "third") << count;
+    doc.erase("nAmE");
+    EXPECT_EQ(*Decoder::Find(doc, "name"), "second") << count;
+    EXPECT_EQ(*Decoder::Find(doc, "Name"), "again") << count;
+    EXPECT_EQ(std::prev(doc.end()).key(), "NAME") << count;
+  }
+}
+
+// A key that counts how often the map reads it: its text is only to be had as a string_view.
+class CountingKey {
+ public:
+  CountingKey(std::string_view text) : text_(text) {}
+  operator std::string_view() const {
+    ++reads;
+    return text_;
+  }
+  static inline size_t reads = 0;
+
+ private:
+  std::string text_;
+};
+
+// Adding and finding keys reads a bounded number of keys each: keys that differ in case only must
+// not share one run of the index.
+TEST(InsertionOrderedMap, KeysThatDifferInCaseOnlyAreAddedAndFoundInConstantTime) {
+  // All case variants of a 12-letter key but the one in lower case.
+  const std::string lower = "abcdefghijkl";
+  const unsigned variants = 1u << lower.size();
+  std::vector<std::string> keys;
+  for (unsigned variant = 1; variant < variants; ++variant) {
+    std::string key = lower;
+    for (size_t i = 0; i < key.size(); ++i) {
+      if (variant >> i & 1) key[i] = static_cast<char>(key[i] - 'a' + 'A');
+    }
+    keys.push_back(key);
+  }
+  InsertionOrderedMap<CountingKey, unsigned> map;
+  CountingKey::reads = 0;
+  for (unsigned variant = 1; variant < variants; ++variant) map.emplace(keys[variant - 1], variant);
+  EXPECT_LT(CountingKey::reads, 16 * keys.size());
+  CountingKey::reads = 0;
+  for (unsigned variant = 1; variant < variants; ++variant) {
+    const std::string& key = keys[variant - 1];
+    EXPECT_EQ(map.find(key)->second, variant);
+    EXPECT_EQ(map.findIgnoringCase(key)->second, variant);
+  }
+  EXPECT_EQ(map.findIgnoringCase(lower)->second, variants - 1);
+  EXPECT_EQ(map.findIgnoringCase(lower + "m"), map.end());
+  EXPECT_LT(CountingKey::reads, 8 * keys.size());
 }
 
 TEST(Decoder, MatchesKeysWithoutRegardToCaseExactMatchWinning) {
