@@ -107,7 +107,10 @@ class Replacements {
         if (length == 0) return Replacement{from, i_, std::nullopt};
       } else if (inString_) {
         inString_ = c != '"';
-        i_ += c == '\\' ? 2 : 1;
+        // An escape takes the next byte along unless that byte needs replacing itself.
+        const bool escapesAscii = c == '\\' && i_ + 1 < text_.size() &&
+                                  static_cast<unsigned char>(text_[i_ + 1]) < 0x80;
+        i_ += escapesAscii ? 2 : 1;
       } else if (c == '-' || isDigit(c)) {
         while (i_ < text_.size() && isNumberCharacter(text_[i_])) ++i_;
         std::string_view token = text_.substr(from, i_ - from);

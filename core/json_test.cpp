@@ -177,6 +177,9 @@ TEST(Parse, ErrorsPointIntoTheTextAsWritten) {
       {"[\"" + invalid, "line 1, column 4",
        "value - invalid string: missing closing quote; last read: '\"" + shown + "'"},
       {"[\"" + invalid + "\"", "line 1, column 5", "array - unexpected end of input; expected ']'"},
+      {"[\"\\" + invalid + "\"]", "line 1, column 4",
+       "value - invalid string: forbidden character after backslash; last read: '\"\\" + shown +
+           "'"},
   };
   for (const auto& c : cases) {
     try {
