@@ -357,37 +357,6 @@ void dumpScalar(std::string& out, const Json& value) {
   }
 }
 
-// Writes without recursion: the containers being written are kept with the member to write next.
-template <class Json>
-void dumpTo(std::string& out, const Json& root) {
-  struct Open {
-    const Json* container;
-    typename Json::const_iterator next;
-  };
-  std::vector<Open> open;
-  auto write = [&](const Json& value) {
-    if (!value.is_object() && !value.is_array()) return dumpScalar(out, value);
-    out += value.is_object() ? '{' : '[';
-    open.push_back({&value, value.cbegin()});
-  };
-  write(root);
-  while (!open.empty()) {
-    auto& [container, next] = open.back();
-    if (next == container->cend()) {
-      out += container->is_object() ? '}' : ']';
-      open.pop_back();
-      continue;
-    }
-    if (next != container->cbegin()) out += ',';
-    auto member = next++;
-    if (container->is_object()) {
-      out += Quote(member.key());
-      out += ':';
-    }
-    write(member.value());
-  }
-}
-
 const char* typeName(const Value& value) {
   switch (value.type()) {
     case nlohmann::json::value_t::object: return "object";
@@ -472,13 +441,13 @@ std::string Quote(std::string_view text) {
 
 std::string Dump(const Value& value) {
   std::string out;
-  dumpTo(out, value);
+  DumpWith(out, value, dumpScalar<Value>);
   return out;
 }
 
 std::string Dump(const nlohmann::json& value) {
   std::string out;
-  dumpTo(out, value);
+  DumpWith(out, value, dumpScalar<nlohmann::json>);
   return out;
 }
 

@@ -327,6 +327,39 @@ std::string Dump(const nlohmann::json& value);
 // characters and < > & as \u00XX, U+2028 and U+2029 escaped, invalid UTF-8 as \ufffd.
 std::string Quote(std::string_view text);
 
+// Appends `root` to `out` as Dump writes it, without recursion, handing every value that is no
+// object or array to writeScalar(out, value): the containers being written are kept with the
+// member to write next.
+template <class Json, class WriteScalar>
+void DumpWith(std::string& out, const Json& root, WriteScalar writeScalar) {
+  struct Open {
+    const Json* container;
+    typename Json::const_iterator next;
+  };
+  std::vector<Open> open;
+  auto write = [&](const Json& value) {
+    if (!value.is_object() && !value.is_array()) return writeScalar(out, value);
+    out += value.is_object() ? '{' : '[';
+    open.push_back({&value, value.cbegin()});
+  };
+  write(root);
+  while (!open.empty()) {
+    auto& [container, next] = open.back();
+    if (next == container->cend()) {
+      out += container->is_object() ? '}' : ']';
+      open.pop_back();
+      continue;
+    }
+    if (next != container->cbegin()) out += ',';
+    auto member = next++;
+    if (container->is_object()) {
+      out += Quote(member.key());
+      out += ':';
+    }
+    write(member.value());
+  }
+}
+
 namespace detail {
 
 // A leaf value of `source` as JSON type To; a string is moved out of a source that may change.

@@ -355,39 +355,13 @@ std::string numberInContainerText(const Json& number) {
   return numberText(asUnsigned);
 }
 
-// The JSON text of `value` with the numbers inside containers written by numberInContainerText,
-// written without recursion.
+// The JSON text of `value` with the numbers inside containers written by numberInContainerText.
 std::string comparableText(const Json& value) {
   if (!value.is_structured()) return core::json::Dump(value);
   std::string text;
-  struct Open {
-    const Json* container;
-    Json::const_iterator next;
-  };
-  std::vector<Open> open;
-  auto write = [&](const Json& member) {
-    if (member.is_number()) {
-      text += numberInContainerText(member);
-    } else if (!member.is_structured()) {
-      text += core::json::Dump(member);
-    } else {
-      text += member.is_object() ? '{' : '[';
-      open.push_back({&member, member.begin()});
-    }
-  };
-  write(value);
-  while (!open.empty()) {
-    auto& [container, next] = open.back();
-    if (next == container->end()) {
-      text += container->is_object() ? '}' : ']';
-      open.pop_back();
-      continue;
-    }
-    if (next != container->begin()) text += ',';
-    auto member = next++;
-    if (container->is_object()) text += core::json::Quote(member.key()) + ':';
-    write(member.value());
-  }
+  core::json::DumpWith(text, value, [](std::string& out, const Json& member) {
+    out += member.is_number() ? numberInContainerText(member) : core::json::Dump(member);
+  });
   return text;
 }
 
