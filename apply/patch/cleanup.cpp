@@ -79,13 +79,45 @@ void forEachManagedServer(const model::Model& input, bool quiet, Visit visit) {
   }
 }
 
+const char* folderName(ServerSubdirectory which) {
+  return which == ServerSubdirectory::Tmp ? "tmp" : "cache";
+}
+
+// Models outside the cloud-service variant give no domain homes, while their patches may still
+// ask for clean-up: the servers' folders cannot be found then, so none is looked for.
+void sayNoDomainHome(const std::string& servers, const std::string& folders) {
+  core::Print(prefix + "Clean-up asked for, but the platform model gives no domain home for the " +
+              servers + ", so " + folders + " not cleared\n");
+}
+
+void clearAdminServer(const std::string& name, const std::string& domainHome,
+                      ServerSubdirectory which) {
+  if (name.empty()) return;
+  if (domainHome.empty())
+    sayNoDomainHome("admin server", std::string("its ") + folderName(which) + " folder is");
+  else
+    emptyDirectory(ServerDirectory(domainHome, name, which));
+}
+
+void clearManagedServers(const model::Model& input, const std::string& domainHome,
+                         ServerSubdirectory which) {
+  bool said = false;
+  forEachManagedServer(input, false, [&](const std::string& name) {
+    if (!domainHome.empty()) {
+      emptyDirectory(ServerDirectory(domainHome, name, which));
+    } else if (!said) {
+      sayNoDomainHome("managed servers",
+                      std::string("their ") + folderName(which) + " folders are");
+      said = true;
+    }
+  });
+}
+
 void clearServers(const model::Model& input, const std::string& adminName,
                   const std::string& domainAserverHome, const std::string& domainMserverHome,
                   ServerSubdirectory which) {
-  if (!adminName.empty()) emptyDirectory(ServerDirectory(domainAserverHome, adminName, which));
-  forEachManagedServer(input, false, [&](const std::string& name) {
-    emptyDirectory(ServerDirectory(domainMserverHome, name, which));
-  });
+  clearAdminServer(adminName, domainAserverHome, which);
+  clearManagedServers(input, domainMserverHome, which);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +25,12 @@ model::Model serversModel(const std::vector<std::pair<std::string, std::string>>
     templates += "\"" + key + "\":{\"properties\":{\"name\":{\"_value\":\"" + name + "\"}}}";
   }
   return model::DecodePlatformModel("{\"data\":{\"nodeTemplates\":{" + templates + "}}}").record;
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 class CleanupTest : public ::testing::Test {
@@ -101,6 +108,53 @@ TEST_F(CleanupTest, EmptyAdminNameIsSkippedAndServerThreeWithEmptyNameEndsTheLis
   EXPECT_TRUE(fs::exists(base / "servers" / "tmp" / "keep"));
   EXPECT_TRUE(emptied("ms1", "tmp"));
   EXPECT_FALSE(emptied("ms4", "tmp"));
+}
+
+// Models outside the cloud-service variant give no domain homes: on "" the servers' folders would
+// be looked for below /servers.
+TEST_F(CleanupTest, NoDomainHomeSaysSoOncePerPassAndKindOfServer) {
+  const std::string noDomainHome =
+      "Vorq (patch agent): Clean-up asked for, but the platform model gives no domain home for the ";
+  const std::string adminTmp = noDomainHome + "admin server, so its tmp folder is not cleared\n",
+                    adminCache = noDomainHome + "admin server, so its cache folder is not cleared\n",
+                    managedTmp = noDomainHome + "managed servers, so their tmp folders are not cleared\n",
+                    managedCache =
+                        noDomainHome + "managed servers, so their cache folders are not cleared\n";
+  const std::string cleaning = "Cleaning directory  " + base.string() + "/servers/";
+  struct Case {
+    std::string adminHome, managedHome;
+    std::vector<std::string> emptied, printed;
+  };
+  const Case cases[] = {
+      {"", "", {}, {adminTmp, managedTmp, adminCache, managedCache}},
+      {"",
+       base.string(),
+       {"ms1/tmp", "ms2/tmp", "ms1/cache", "ms2/cache"},
+       {adminTmp, cleaning + "ms1/tmp\n", adminCache, cleaning + "ms2/cache\n"}},
+      {base.string(),
+       "",
+       {"admin/tmp", "admin/cache"},
+       {cleaning + "admin/tmp\n" + managedTmp, cleaning + "admin/cache\n" + managedCache}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    CaptureStdout();
+    Cleanup(servers, "1", c.adminHome, c.managedHome, "true", "true");
+    std::string out = GetCapturedStdout();
+    for (const char* server : {"admin", "ms1", "ms2"})
+      for (const char* sub : {"tmp", "cache"}) {
+        const std::string dir = std::string(server) + "/" + sub;
+        EXPECT_EQ(emptied(server, sub), std::ranges::count(c.emptied, dir) == 1)
+            << dir << "\n" << out;
+      }
+    size_t said = 0;
+    for (const std::string& line : c.printed) {
+      EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+      said += line.find("no domain home") != std::string::npos;
+    }
+    EXPECT_EQ(countOf(out, "no domain home"), said) << out;
+    EXPECT_EQ(out.find("Cleaning directory  /servers"), std::string::npos) << out;
+  }
 }
 
 TEST_F(CleanupTest, UnremovableEntryEndsWithStatusOne) {

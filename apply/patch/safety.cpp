@@ -159,11 +159,12 @@ void checkHome(const Refusal& refusal, const std::string& what, const std::strin
   refusal.RefuseIfUnsafe(what, home, UnsafeBase(home));
 }
 
-// A domain home matters only where the directory of a server is built on it.
+// A domain home matters only where the directory of a server is built on it; the clean-up builds
+// none on an empty one.
 void checkServersBelow(const Refusal& refusal, const std::string& what,
                        const std::string& domainHome, const std::vector<std::string>& names,
                        const std::vector<ServerSubdirectory>& cleared) {
-  if (names.empty()) return;
+  if (names.empty() || domainHome.empty()) return;
   for (const std::string& name : names)
     refusal.RefuseIfUnsafe("server name", name, UnsafeServerName(name));
   refusal.RefuseIfUnsafe(what, domainHome, UnsafeBase(domainHome));

@@ -58,7 +58,8 @@ class ProductHomes {
 };
 
 // Checks everything from fc.json that the ordered patches turn into paths or tool arguments
-// (with the domain homes and server names when a patch clears the servers' directories), and
+// (with the domain homes that are set, and their server names, when a patch clears the servers'
+// directories; the clean-up builds nothing on an empty domain home), and
 // every path the run will build from them below the homes, the domain homes and tempDir (the
 // directory the patches are unzipped in, or one of the same length), before the first change,
 // so that a bad value stops the run with nothing half done: prints

@@ -196,9 +196,9 @@ sort::PatchToApply clearing(const std::string& clearTmp, const std::string& clea
   return p;
 }
 
-// An empty domain home put the servers' directories at /servers/<name>; it is refused only where
-// the clean-up builds a server's directory on it.
-TEST(Safety, DomainHomesOfTheServersToClearAreNeitherEmptyNorTheRoot) {
+// A root domain home put the servers' directories at /servers/<name>; it is refused only where
+// the clean-up builds a server's directory on it. The clean-up builds none on an empty one.
+TEST(Safety, DomainHomesOfTheServersToClearAreNotTheRoot) {
   const std::vector<std::string> ms = {"ms1"}, none;
   struct Case {
     std::string domainProperties, admin;
@@ -207,24 +207,31 @@ TEST(Safety, DomainHomesOfTheServersToClearAreNeitherEmptyNorTheRoot) {
     std::string printed;
   };
   const Case cases[] = {
-      {domainHomes("", "/m"), "AdminServer", ms, clearing("true", ""),
-       refusal("admin server domain home", "", "it is empty")},
-      {"null", "AdminServer", ms, clearing("", "TRUE"),
-       refusal("admin server domain home", "", "it is empty")},
-      {R"({"domainAserverHomes":{"_value":"/a"},"domainMserverHome":{"_value":"/m"}})",
-       "AdminServer", ms, clearing("true", ""),
-       refusal("admin server domain home", "", "it is empty")},
       {domainHomes("/", "/m"), "AdminServer", ms, clearing("true", "true"),
        refusal("admin server domain home", "/", "it names the root directory")},
       {domainHomes("/a", "//"), "AdminServer", ms, clearing("true", ""),
        refusal("managed server domain home", "//", "it names the root directory")},
       {domainHomes("/a", "/./"), "", ms, clearing("", "true"),
        refusal("managed server domain home", "/./", "it names the root directory")},
+      {domainHomes("", "/tmp/.."), "AdminServer", ms, clearing("true", ""),
+       refusal("managed server domain home", "/tmp/..", "it names the root directory")},
+      {domainHomes("/", ""), "AdminServer", ms, clearing("", "true"),
+       refusal("admin server domain home", "/", "it names the root directory")},
+      {domainHomes("", "/m"), "AdminServer", {".."}, clearing("true", ""),
+       refusal("server name", "..", "it is not a server directory name")},
+      // Empty, absent or null domain homes: nothing is built on them, so neither they nor the
+      // names of their servers are checked.
+      {domainHomes("", "/m"), "AdminServer", ms, clearing("true", ""), ""},
+      {domainHomes("", ""), "../..", {"/", ".."}, clearing("true", "true"), ""},
+      {"null", "AdminServer", ms, clearing("", "TRUE"), ""},
+      {R"({"domainAserverHomes":{"_value":"/a"},"domainMserverHome":{"_value":"/m"}})",
+       "AdminServer", ms, clearing("true", ""), ""},
+      {domainHomes("/a", ""), "AdminServer", {"../.."}, clearing("true", ""), ""},
       // Homes that no server's directory is built on, and runs that clear nothing.
-      {domainHomes("/a", ""), "AdminServer", none, clearing("true", ""), ""},
-      {domainHomes("", "/m"), "", ms, clearing("true", "true"), ""},
-      {domainHomes("", ""), "AdminServer", ms, clearing("false", ""), ""},
-      {domainHomes("", ""), "AdminServer", ms, clearing("true", "true", "absent"), ""},
+      {domainHomes("/a", "/"), "AdminServer", none, clearing("true", ""), ""},
+      {domainHomes("/", "/m"), "", ms, clearing("true", "true"), ""},
+      {domainHomes("/", "/"), "AdminServer", ms, clearing("false", ""), ""},
+      {domainHomes("/", "/"), "AdminServer", ms, clearing("true", "true", "absent"), ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(refusalOf([&] {

@@ -1,5 +1,5 @@
-// What both programs refuse before they change anything: homes and domain homes that are empty
-// or the root, values that fit alone but not once the run joins them into paths, and values that
+// What both programs refuse before they change anything: homes that are empty or the root, domain
+// homes that are the root, values that fit alone but not once the run joins them into paths, and values that
 // were not UTF-8 in fc.json. Each run starts with patch OLD installed and due for removal, so a
 // refusal that came too late would show as OLD rolled back.
 #include <gtest/gtest.h>
@@ -102,22 +102,21 @@ std::string refused(const std::string& what, const std::string& value, const std
   return what + " \"" + value + "\" is unsafe (" + why + ")";
 }
 
-// On an empty domain home the clean-up would look at /servers/<name>/tmp, find nothing there and
-// let the run end well with nothing in the domain cleared.
-TEST_F(SafetyTest, AgentRefusesAnEmptyOrRootDomainHomeOfServersToClear) {
+size_t timesSaid(const std::string& out, const std::string& line) {
+  size_t times = 0;
+  for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++times;
+  return times;
+}
+
+// A root domain home would put the servers' directories at /servers/<name>.
+TEST_F(SafetyTest, AgentRefusesARootDomainHomeOfServersToClear) {
   const std::string d = domain.string();
   const std::string admin = "\"domainAserverHome\":" + vobj(d),
                     managed = "\"domainMserverHome\":" + vobj(d);
-  const std::string properties = "{" + admin + "," + managed + "}";
   struct Case {
     std::string from, to, message;
   };
   const Case cases[] = {
-      {admin, "\"domainAserverHome\":" + vobj(""),
-       refused("admin server domain home", "", "it is empty")},
-      {properties, "null", refused("admin server domain home", "", "it is empty")},
-      {admin, "\"domainAserverHomes\":" + vobj(d),
-       refused("admin server domain home", "", "it is empty")},
       {admin, "\"domainAserverHome\":" + vobj("/"),
        refused("admin server domain home", "/", "it names the root directory")},
       {managed, "\"domainMserverHome\":" + vobj("/."),
@@ -131,14 +130,70 @@ TEST_F(SafetyTest, AgentRefusesAnEmptyOrRootDomainHomeOfServersToClear) {
     replaceInModel(c.from, c.to);
     expectRefusedBeforeAnyChange(run("vorq-patch-agent"), c.message);
   }
+}
 
-  // Where no server's directory is built on it, an empty domain home is no obstacle.
+// Models outside the cloud-service variant give no domain homes while their patches may ask for
+// clean-up: such a host is patched, and the run says which servers' folders it could not clear.
+TEST_F(SafetyTest, AgentPatchesAModelWithoutDomainHomesAndSaysWhatItDoesNotClear) {
+  const std::string d = domain.string();
+  const std::string admin = "\"domainAserverHome\":" + vobj(d),
+                    managed = "\"domainMserverHome\":" + vobj(d);
+  const std::string properties = "{" + admin + "," + managed + "}";
+  const std::string noDomainHome =
+      "Clean-up asked for, but the platform model gives no domain home for the ";
+  const std::string adminTmp = noDomainHome + "admin server, so its tmp folder is not cleared\n",
+                    adminCache = noDomainHome + "admin server, so its cache folder is not cleared\n",
+                    managedTmp = noDomainHome + "managed servers, so their tmp folders are not cleared\n",
+                    managedCache =
+                        noDomainHome + "managed servers, so their cache folders are not cleared\n";
+  const std::vector<std::string> all = {adminTmp, managedTmp, adminCache, managedCache};
+  const fs::path adminFile = domain / "servers" / "AdminServer" / "tmp" / "t.lok";
+  const fs::path ms1Tmp = domain / "servers" / "ms1" / "tmp" / "t.lok",
+                 ms1Cache = domain / "servers" / "ms1" / "cache" / "c.dat";
+  struct Case {
+    std::string from, to;
+    std::vector<std::string> said;
+    bool managedCleared;
+  };
+  const Case cases[] = {
+      {properties,
+       "{\"domainAserverHome\":" + vobj("") + ",\"domainMserverHome\":" + vobj("") + "}", all,
+       false},
+      {properties, "null", all, false},
+      {properties,
+       "{\"domainAserverHomes\":" + vobj(d) + ",\"domainMserverHomez\":" + vobj(d) + "}", all,
+       false},
+      {admin, "\"domainAserverHome\":" + vobj(""), {adminTmp, adminCache}, true},
+  };
+  PatchJson a = single("A", "present");
+  a.clearTmp = a.clearCache = "true";
+  for (const Case& c : cases) {
+    resetHome();
+    WriteText(ms1Tmp, "x");
+    WriteText(ms1Cache, "x");
+    writeModel(a);
+    replaceInModel(c.from, c.to);
+    Outcome outcome = run("vorq-patch-agent");
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(home.Inventory(), std::vector<std::string>{"A"});
+    EXPECT_TRUE(fs::exists(work / "output.json"));
+    for (const std::string& line : c.said)
+      EXPECT_NE(outcome.out.find(line), std::string::npos) << line << "\n" << outcome.out;
+    EXPECT_EQ(timesSaid(outcome.out, noDomainHome), c.said.size()) << outcome.out;
+    EXPECT_TRUE(fs::exists(adminFile));
+    EXPECT_EQ(fs::exists(ms1Tmp), !c.managedCleared) << c.to;
+    EXPECT_EQ(fs::exists(ms1Cache), !c.managedCleared) << c.to;
+    EXPECT_TRUE(fs::is_directory(ms1Tmp.parent_path()));
+  }
+
+  // With both switches off the domain homes are not looked at.
   resetHome();
   writeModel(single("A", "present"));
-  replaceInModel(admin, "\"domainAserverHome\":" + vobj(""));
+  replaceInModel(properties, "null");
   Outcome outcome = run("vorq-patch-agent");
   EXPECT_EQ(outcome.status, 0) << outcome.out;
   EXPECT_EQ(home.Inventory(), std::vector<std::string>{"A"});
+  EXPECT_EQ(outcome.out.find("domain home"), std::string::npos) << outcome.out;
 }
 
 // On an empty or root home the inventory would run /OPatch/opatch or //OPatch/opatch, or Smart
