@@ -1,9 +1,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+// Solaris declares FIONREAD here rather than through sys/ioctl.h.
+#if __has_include(<sys/filio.h>)
+#include <sys/filio.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +20,7 @@
 
 #include "core/files.h"
 #include "core/process.h"
+#include "core/process_drain.h"
 
 extern char** environ;
 
@@ -122,28 +128,22 @@ int readReady(pollfd (&fds)[2], std::string* const (&buffers)[2]) {
   return ended;
 }
 
-// Reads both pipes to their end, or until a short while after the child has ended, and waits for
-// the child: its wait status. Nothing is killed and the child itself has no time limit. The
-// caller closes the pipes.
-int drainAndWait(pid_t pid, int outFd, int errFd, std::string& out, std::string& err) {
-  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  std::string* const buffers[2] = {&out, &err};
-  int open = 2;
-  int status = 0;
-  std::optional<Clock::time_point> stopReading;
-  while (open > 0) {
-    auto wait = kEndCheck;
-    if (stopReading) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(*stopReading - Clock::now());
-      if (left.count() <= 0) break;
-      wait = std::min(wait, left);
-    }
-    int ready = ::poll(fds, 2, static_cast<int>(wait.count()));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready > 0) open -= readReady(fds, buffers);
-    if (!stopReading && hasEnded(pid, status)) stopReading = Clock::now() + kLastOutput;
+// Reads what the pipe holds at this moment and no more, so that a process left behind that keeps
+// writing cannot keep us reading. We are the pipe's only reader, so a read of no more than it
+// holds returns at once.
+void readWhatIsHeld(int fd, std::string& buffer) {
+  int held = 0;
+  if (::ioctl(fd, FIONREAD, &held) != 0 || held <= 0) return;
+  size_t kept = buffer.size();
+  const size_t end = kept + static_cast<size_t>(held);
+  buffer.resize(end);
+  while (kept < end) {
+    ssize_t n = ::read(fd, buffer.data() + kept, end - kept);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    kept += static_cast<size_t>(n);
   }
-  return stopReading ? status : waitFor(pid);
+  buffer.resize(kept);
 }
 
 // Reports a failure of the child between fork and exec through the close-on-exec pipe.
@@ -294,7 +294,8 @@ Result run(const Command& command, bool capture) {
   out.CloseWrite();
   err.CloseWrite();
   int status =
-      capture ? drainAndWait(pid, out.Read(), err.Read(), result.out, result.err) : waitFor(pid);
+      capture ? DrainAndWait(pid, out.Read(), err.Read(), result.out, result.err, kLastOutput)
+              : waitFor(pid);
   std::string startFailure = readAll(report.Read());
   if (!startFailure.empty()) {
     size_t split = startFailure.find('\n');
@@ -311,6 +312,35 @@ Result run(const Command& command, bool capture) {
 }
 
 }  // namespace
+
+// A pipe may still hold what the child wrote before its end when the time to read is up: we may
+// have been held up past it, on a loaded host or a paused machine. That is all in the pipe now,
+// since a writer waits while its pipe is full, so it is read before we stop.
+int DrainAndWait(pid_t pid, int outFd, int errFd, std::string& out, std::string& err,
+                 std::chrono::milliseconds lastOutput) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* const buffers[2] = {&out, &err};
+  int open = 2;
+  int status = 0;
+  std::optional<Clock::time_point> stopReading;
+  while (open > 0) {
+    auto wait = kEndCheck;
+    if (stopReading) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*stopReading - Clock::now());
+      if (left.count() <= 0) {
+        for (int i = 0; i < 2; ++i)
+          if (fds[i].fd >= 0) readWhatIsHeld(fds[i].fd, *buffers[i]);
+        break;
+      }
+      wait = std::min(wait, left);
+    }
+    int ready = ::poll(fds, 2, static_cast<int>(wait.count()));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0) open -= readReady(fds, buffers);
+    if (!stopReading && hasEnded(pid, status)) stopReading = Clock::now() + lastOutput;
+  }
+  return stopReading ? status : waitFor(pid);
+}
 
 Result RunStreamed(const Command& command) { return run(command, false); }
 

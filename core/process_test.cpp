@@ -5,13 +5,18 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "core/files.h"
+#include "core/process_drain.h"
 
 namespace core::process {
 namespace {
@@ -101,6 +106,104 @@ TEST(Process, ABackgroundProcessLeftByTheToolDoesNotHoldTheRun) {
     EXPECT_EQ(r.err, "done\n") << leftBehind;
     ASSERT_FALSE(r.out.empty()) << leftBehind;
     ::kill(std::stoi(r.out), SIGTERM);
+  }
+}
+
+// Writes all of `text` to `fd`, or as much as the pipe takes.
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Left behind by a tool: once the tool has ended (`toolAlive` reads its end), writes 'g' to `fd`
+// without end, until the reader closes the pipe and the write breaks it.
+[[noreturn]] void writeAfterTheTool(int toolAlive, int fd) {
+  ::alarm(5);  // should the reader never close the pipe
+  char byte;
+  while (::read(toolAlive, &byte, 1) != 0) {
+  }
+  char more[4096];
+  std::memset(more, 'g', sizeof more);
+  while (::write(fd, more, sizeof more) > 0) {
+  }
+  ::_exit(0);
+}
+
+// A tool that writes `out` and `err` and exits; when `leaveWriter`, it first starts a process that
+// outlives it, holding its output open and writing there.
+[[noreturn]] void runTool(int outFd, int errFd, const std::string& out, const std::string& err,
+                          bool leaveWriter) {
+  if (leaveWriter) {
+    int toolAlive[2];
+    if (::pipe(toolAlive) != 0) ::_exit(127);
+    pid_t writer = ::fork();
+    if (writer < 0) ::_exit(127);
+    if (writer == 0) {
+      ::close(toolAlive[1]);
+      writeAfterTheTool(toolAlive[0], outFd);
+    }
+    ::close(toolAlive[0]);
+  }
+  writeAll(outFd, out);
+  writeAll(errFd, err);
+  ::_exit(0);
+}
+
+// A pipe that takes a tool's whole output here, so that the tool ends without waiting for a reader.
+bool openLargePipe(int (&fds)[2]) {
+  constexpr int kBytes = 1 << 20;
+  return ::pipe(fds) == 0 && ::fcntl(fds[1], F_SETPIPE_SZ, kBytes) >= kBytes;
+}
+
+// How many of the first bytes of `text` are `byte`.
+size_t leading(const std::string& text, char byte) {
+  return std::min(text.find_first_not_of(byte), text.size());
+}
+
+TEST(Process, WhatTheToolWroteIsKeptWholeWhenTheReaderIsHeldUpPastTheGrace) {
+  // The tool has ended before the reading starts, as when we are held up just after its end:
+  // with no grace left, what it wrote must still be read, more than a read takes at a time.
+  const std::string out(300000, 'o'), err(100000, 'e');
+  struct Case {
+    const char* name;
+    bool leaveWriter;
+    std::chrono::milliseconds grace;
+  };
+  const Case cases[] = {
+      {"tool alone", false, std::chrono::milliseconds(0)},
+      {"writer left behind", true, std::chrono::milliseconds(0)},
+      {"writer left behind, writing through the grace", true, std::chrono::milliseconds(50)},
+  };
+  for (const Case& c : cases) {
+    int outPipe[2], errPipe[2];
+    ASSERT_TRUE(openLargePipe(outPipe) && openLargePipe(errPipe)) << std::strerror(errno);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(outPipe[0]);
+      ::close(errPipe[0]);
+      runTool(outPipe[1], errPipe[1], out, err, c.leaveWriter);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    siginfo_t ended{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT), 0);
+    std::string readOut, readErr;
+    const auto started = std::chrono::steady_clock::now();
+    int status = DrainAndWait(pid, outPipe[0], errPipe[0], readOut, readErr, c.grace);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    // Closing our ends breaks the pipe for the writer left behind, which ends it.
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    EXPECT_EQ(leading(readOut, 'o'), out.size()) << c.name;
+    EXPECT_EQ(readOut.find_first_not_of('g', out.size()), std::string::npos) << c.name;
+    EXPECT_EQ(readErr.size(), err.size()) << c.name;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(500)) << c.name;
   }
 }
 
