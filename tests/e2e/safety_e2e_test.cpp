@@ -141,12 +141,14 @@ TEST_F(SafetyTest, AgentPatchesAModelWithoutDomainHomesAndSaysWhatItDoesNotClear
   const std::string properties = "{" + admin + "," + managed + "}";
   const std::string noDomainHome =
       "Clean-up asked for, but the platform model gives no domain home for the ";
-  const std::string adminTmp = noDomainHome + "admin server, so its tmp folder is not cleared\n",
-                    adminCache = noDomainHome + "admin server, so its cache folder is not cleared\n",
-                    managedTmp = noDomainHome + "managed servers, so their tmp folders are not cleared\n",
-                    managedCache =
-                        noDomainHome + "managed servers, so their cache folders are not cleared\n";
-  const std::vector<std::string> all = {adminTmp, managedTmp, adminCache, managedCache};
+  auto adminLine = [&](const std::string& folder) {
+    return noDomainHome + "admin server, so its " + folder + " folder is not cleared\n";
+  };
+  auto managedLine = [&](const std::string& folder) {
+    return noDomainHome + "managed servers, so their " + folder + " folders are not cleared\n";
+  };
+  const std::vector<std::string> all = {adminLine("tmp"), managedLine("tmp"), adminLine("cache"),
+                                        managedLine("cache")};
   const fs::path adminFile = domain / "servers" / "AdminServer" / "tmp" / "t.lok";
   const fs::path ms1Tmp = domain / "servers" / "ms1" / "tmp" / "t.lok",
                  ms1Cache = domain / "servers" / "ms1" / "cache" / "c.dat";
@@ -163,7 +165,7 @@ TEST_F(SafetyTest, AgentPatchesAModelWithoutDomainHomesAndSaysWhatItDoesNotClear
       {properties,
        "{\"domainAserverHomes\":" + vobj(d) + ",\"domainMserverHomez\":" + vobj(d) + "}", all,
        false},
-      {admin, "\"domainAserverHome\":" + vobj(""), {adminTmp, adminCache}, true},
+      {admin, "\"domainAserverHome\":" + vobj(""), {adminLine("tmp"), adminLine("cache")}, true},
   };
   PatchJson a = single("A", "present");
   a.clearTmp = a.clearCache = "true";
