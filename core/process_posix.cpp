@@ -327,11 +327,7 @@ int DrainAndWait(pid_t pid, int outFd, int errFd, std::string& out, std::string&
     auto wait = kEndCheck;
     if (stopReading) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(*stopReading - Clock::now());
-      if (left.count() <= 0) {
-        for (int i = 0; i < 2; ++i)
-          if (fds[i].fd >= 0) readWhatIsHeld(fds[i].fd, *buffers[i]);
-        break;
-      }
+      if (left.count() <= 0) break;
       wait = std::min(wait, left);
     }
     int ready = ::poll(fds, 2, static_cast<int>(wait.count()));
@@ -339,6 +335,8 @@ int DrainAndWait(pid_t pid, int outFd, int errFd, std::string& out, std::string&
     if (ready > 0) open -= readReady(fds, buffers);
     if (!stopReading && hasEnded(pid, status)) stopReading = Clock::now() + lastOutput;
   }
+  for (int i = 0; i < 2; ++i)
+    if (fds[i].fd >= 0) readWhatIsHeld(fds[i].fd, *buffers[i]);
   return stopReading ? status : waitFor(pid);
 }
 
