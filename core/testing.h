@@ -11,7 +11,7 @@
 #include "core/exit.h"
 
 // For tests of code that ends the process by throwing core::Exit, and of code that must not use
-// stack in proportion to its input.
+// stack in proportion to its input; and what tests of printed text share.
 namespace core::testing {
 
 // Runs `call`, expecting it to end the process with `status`; returns what it printed on
@@ -63,6 +63,13 @@ inline std::string NestedObjects(size_t levels) {
   std::string text;
   for (size_t i = 1; i < levels; ++i) text += R"({"g":)";
   return text + "{}" + std::string(levels - 1, '}');
+}
+
+// How many times `part` stands in `text`, overlapping ones included.
+inline size_t TimesIn(const std::string& text, const std::string& part) {
+  size_t times = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++times;
+  return times;
 }
 
 }  // namespace core::testing

@@ -10,6 +10,7 @@
 #include "apply/patch/opatch.h"
 #include "apply/patch/recording_runner.h"
 #include "core/exit.h"
+#include "core/testing.h"
 
 namespace patch {
 namespace {
@@ -25,12 +26,6 @@ model::Model serversModel(const std::vector<std::pair<std::string, std::string>>
     templates += "\"" + key + "\":{\"properties\":{\"name\":{\"_value\":\"" + name + "\"}}}";
   }
   return model::DecodePlatformModel("{\"data\":{\"nodeTemplates\":{" + templates + "}}}").record;
-}
-
-size_t countOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 class CleanupTest : public ::testing::Test {
@@ -152,7 +147,7 @@ TEST_F(CleanupTest, NoDomainHomeSaysSoOncePerPassAndKindOfServer) {
       EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
       said += line.find("no domain home") != std::string::npos;
     }
-    EXPECT_EQ(countOf(out, "no domain home"), said) << out;
+    EXPECT_EQ(core::testing::TimesIn(out, "no domain home"), said) << out;
     EXPECT_EQ(out.find("Cleaning directory  /servers"), std::string::npos) << out;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/testing.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {
@@ -102,12 +103,6 @@ std::string refused(const std::string& what, const std::string& value, const std
   return what + " \"" + value + "\" is unsafe (" + why + ")";
 }
 
-size_t timesSaid(const std::string& out, const std::string& line) {
-  size_t times = 0;
-  for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++times;
-  return times;
-}
-
 // A root domain home would put the servers' directories at /servers/<name>.
 TEST_F(SafetyTest, AgentRefusesARootDomainHomeOfServersToClear) {
   const std::string d = domain.string();
@@ -181,7 +176,7 @@ TEST_F(SafetyTest, AgentPatchesAModelWithoutDomainHomesAndSaysWhatItDoesNotClear
     EXPECT_TRUE(fs::exists(work / "output.json"));
     for (const std::string& line : c.said)
       EXPECT_NE(outcome.out.find(line), std::string::npos) << line << "\n" << outcome.out;
-    EXPECT_EQ(timesSaid(outcome.out, noDomainHome), c.said.size()) << outcome.out;
+    EXPECT_EQ(core::testing::TimesIn(outcome.out, noDomainHome), c.said.size()) << outcome.out;
     EXPECT_TRUE(fs::exists(adminFile));
     EXPECT_EQ(fs::exists(ms1Tmp), !c.managedCleared) << c.to;
     EXPECT_EQ(fs::exists(ms1Cache), !c.managedCleared) << c.to;
